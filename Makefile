@@ -1,0 +1,39 @@
+# retrace: the two set-up commands are `make run` and `make test`.
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build build-asan run test test-release test-asan bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETRACE_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+# Plays the built-in intro: in a window where there is a display, in the terminal otherwise.
+run: build
+	./$(BUILD_DIR)/retrace
+
+test-release: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# Every test, in the normal build and under AddressSanitizer + UndefinedBehaviorSanitizer.
+test: test-release test-asan
+
+bench: build
+	./$(BUILD_DIR)/bench/retrace_bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

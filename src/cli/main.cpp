@@ -1,0 +1,37 @@
+// retrace: plays, records and inspects DOS-era VGA intros on an emulated PC.
+#include <cstdio>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "cli/commands.hpp"
+#include "host/errors.hpp"
+
+int main(int argc, char** argv) {
+    using namespace retrace;
+    CLI::App app{"retrace: plays DOS-era VGA intros (content images) on an emulated PC, pixel- and frame-exact"};
+    app.set_version_flag("--version", "retrace 0.1");
+    app.require_subcommand(0, 1);
+
+    const std::vector<cli::Command> commands = {
+        cli::addRecordCommand(app),
+    };
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    try {
+        for (const auto& command : commands) {
+            if (*command.app) return command.run();
+        }
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const host::InputError& e) {
+        std::fflush(stdout);
+        fmt::print(stderr, "retrace: {}\n", e.what());
+        return 1;
+    }
+}

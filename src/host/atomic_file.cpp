@@ -1,0 +1,72 @@
+#include "host/atomic_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "host/errors.hpp"
+
+namespace retrace::host {
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::string pattern = (target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path()) /
+                          ("." + target_.filename().string() + ".XXXXXX");
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(errno)));
+    }
+    ::fchmod(fd, 0644);
+    temp_ = pattern;
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        ::close(fd);
+        std::filesystem::remove(temp_);
+        throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(errno)));
+    }
+    buffer_ = std::make_unique<char[]>(kBufferSize);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+}
+
+AtomicFile::~AtomicFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+    }
+}
+
+void AtomicFile::fail(const char* what) {
+    const int err = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+    throw InputError(fmt::format("{}: {}: {}", target_.string(), what, std::strerror(err)));
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail("write failed");
+}
+
+void AtomicFile::commit() {
+    if (std::fflush(file_) != 0) fail("write failed");
+    if (std::fclose(file_) != 0) {
+        file_ = nullptr;
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+        throw InputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(errno)));
+    }
+    file_ = nullptr;
+    std::error_code ec;
+    std::filesystem::rename(temp_, target_, ec);
+    if (ec) {
+        std::filesystem::remove(temp_, ec);
+        throw InputError(fmt::format("{}: cannot write: {}", target_.string(), ec.message()));
+    }
+}
+
+}  // namespace retrace::host

@@ -1,0 +1,35 @@
+// A file written under a temporary name and renamed into place only when complete, so a
+// failed write never leaves a half-written file under the requested name.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+namespace retrace::host {
+
+class AtomicFile {
+public:
+    // Throws InputError when the temporary file cannot be created (e.g. a missing folder).
+    explicit AtomicFile(std::filesystem::path target);
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    ~AtomicFile();
+
+    void write(std::span<const std::uint8_t> bytes);
+    [[nodiscard]] std::FILE* handle() const { return file_; }
+    // Flushes, closes and renames into place; throws InputError on failure.
+    void commit();
+
+private:
+    [[noreturn]] void fail(const char* what);
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    static constexpr std::size_t kBufferSize = 1 << 20;
+    std::unique_ptr<char[]> buffer_;  // declared before file_: outlives it on destruction
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace retrace::host

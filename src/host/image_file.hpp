@@ -1,0 +1,15 @@
+// Reading content images from files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace retrace::host {
+
+// The whole file; throws InputError naming the file and the reason.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// A content image: the file must hold exactly one image's bytes.
+std::vector<std::uint8_t> readContentImage(const std::filesystem::path& path);
+
+}  // namespace retrace::host

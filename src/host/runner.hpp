@@ -1,0 +1,35 @@
+// Runs the player on an emulated PC with the host's clock, frame sink, keys and console.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "machine/host_interfaces.hpp"
+#include "player/content/content_image.hpp"
+
+namespace retrace::host {
+
+struct RunSetup {
+    machine::Clock* clock = nullptr;  // null: virtual time, as fast as possible
+    machine::FrameSink* frames = nullptr;
+    machine::KeySource* keys = nullptr;
+    machine::ConsoleOutput* console = nullptr;
+    std::optional<std::uint64_t> frameLimit;
+    std::vector<std::uint8_t> typedAhead;  // scan codes pressed before the program starts
+};
+
+struct RunOutcome {
+    std::optional<int> exitCode;  // nullopt: stopped by the host before the program ended
+    std::uint64_t frames = 0;
+    std::uint8_t videoMode = 0;
+    std::array<std::uint8_t, 4000> textScreen{};  // the text console as the program left it
+    int cursorRow = 0;
+    int cursorColumn = 0;
+};
+
+RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup);
+
+}  // namespace retrace::host

@@ -1,0 +1,132 @@
+// The emulated PC: 640 KiB of conventional memory with the interrupt vector table, the VGA,
+// the keyboard controller and interrupt controller ports, IRQ 1 with the interrupt flag, the
+// video BIOS (mode set, DAC blocks), the keyboard BIOS, and DOS functions 09h and 4Ch.
+//
+// Programs are native code that calls into this class the way a DOS program talks to its PC.
+// Time passes only when a program polls the input status register or waits in the BIOS:
+// each poll of port 3DAh moves the display to its next state, so a retrace wait costs a
+// couple of reads and never spins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "machine/host_interfaces.hpp"
+#include "machine/keyboard_bios.hpp"
+#include "machine/types.hpp"
+#include "machine/vga.hpp"
+
+namespace retrace::machine {
+
+// Thrown by DOS function 4Ch; ends the program.
+struct ProgramExit {
+    int code = 0;
+};
+
+// Thrown when the host stops the run (frame limit reached, window closed).
+struct RunStopped {};
+
+// What the PC is connected to on the host side.
+struct MachineHost {
+    Clock* clock = nullptr;            // null: virtual time
+    FrameSink* frames = nullptr;       // null: frames are not kept
+    KeySource* keys = nullptr;         // null: no keys
+    ConsoleOutput* console = nullptr;  // standard output of the program; null: discarded
+};
+
+class Machine {
+public:
+    static constexpr std::uint32_t kConventionalMemory = 640 * 1024;
+    static constexpr FarPtr kBiosKeyboardHandler{0xF000, 0xE987};
+
+    using Host = MachineHost;
+
+    Machine() : Machine(Host{}) {}
+    explicit Machine(Host host);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // ---- What a program uses -------------------------------------------------------------
+    std::uint8_t in(std::uint16_t port);
+    void out(std::uint16_t port, std::uint8_t value);
+    // A 16-bit output: the low byte to port, the high byte to port + 1.
+    void outw(std::uint16_t port, std::uint16_t value);
+    void cli() { interruptsEnabled_ = false; }
+    void sti();
+    [[nodiscard]] bool interruptsEnabled() const { return interruptsEnabled_; }
+    // INT n for the services the PC provides: 10h, 16h, 21h. Others do nothing.
+    void interrupt(std::uint8_t n, Regs& regs);
+    // Transfers control to the code at address (a far jump into another handler).
+    void jumpFar(FarPtr address);
+    // Declares native code of the program to lie at address, so vectors can name it.
+    void placeRoutine(FarPtr address, std::function<void()> routine);
+
+    // Memory. A pointer to len bytes at address when they lie wholly inside one region
+    // (conventional memory, graphics memory at A000h, text memory at B800h), else null.
+    std::uint8_t* memory(FarPtr address, std::size_t len);
+    [[nodiscard]] std::uint8_t readByte(FarPtr address) const;
+    void writeByte(FarPtr address, std::uint8_t value);
+    [[nodiscard]] std::uint16_t readWord(FarPtr address) const;
+    void writeWord(FarPtr address, std::uint16_t value);
+
+    // ---- What the host uses ---------------------------------------------------------------
+    // Runs a program to its exit (the exit code) or until the host stops it (nullopt).
+    std::optional<int> run(const std::function<void(Machine&)>& program);
+    // Ends the run at the next retrace, with no further frame.
+    void requestStop() { stopRequested_ = true; }
+    // Stops the run once this many frames have been completed.
+    void setFrameLimit(std::optional<std::uint64_t> frames) { frameLimit_ = frames; }
+    // Scan codes from the keyboard now: each raises IRQ 1 (held while interrupts are off).
+    void raiseKeys(const ScanCodes& codes);
+
+    [[nodiscard]] const Vga& vga() const { return vga_; }
+    Vga& vga() { return vga_; }
+    [[nodiscard]] const KeyboardBios& keyboard() const { return keyboard_; }
+    [[nodiscard]] std::uint64_t framesCompleted() const { return framesCompleted_; }
+    [[nodiscard]] std::uint64_t retraces() const { return retraces_; }
+    [[nodiscard]] int cursorRow() const { return cursorRow_; }
+    [[nodiscard]] int cursorColumn() const { return cursorColumn_; }
+    [[nodiscard]] bool inRetrace() const { return inRetrace_; }
+
+private:
+    void beginRetrace();
+    void raiseKeyboardInterrupts();
+    void deliverPendingInterrupts();
+    void biosKeyboardHandler();
+    void videoBios(Regs& regs);
+    void keyboardBios(Regs& regs);
+    void dos(Regs& regs);
+    void teletype(std::uint8_t ch);
+    void scrollTextUp();
+    std::uint8_t* resolve(std::uint32_t linear, std::size_t len);
+
+    Host host_;
+    Vga vga_;
+    KeyboardBios keyboard_;
+    std::vector<std::uint8_t> ram_;
+    std::map<std::uint32_t, std::function<void()>> routines_;
+    std::vector<std::uint8_t> frameBuffer_;
+
+    bool interruptsEnabled_ = true;
+    bool irqInService_ = false;
+    std::array<std::uint8_t, 256> pendingScanCodes_{};
+    std::size_t pendingHead_ = 0, pendingCount_ = 0;
+    std::uint8_t port60_ = 0;
+    std::uint8_t port61_ = 0x30;
+
+    bool inRetrace_ = false;
+    std::uint64_t retraces_ = 0;
+    std::uint64_t framesCompleted_ = 0;
+    std::optional<std::uint64_t> frameLimit_;
+    bool stopRequested_ = false;
+
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+};
+
+}  // namespace retrace::machine

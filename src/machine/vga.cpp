@@ -1,0 +1,180 @@
+#include "machine/vga.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/console_font.hpp"
+
+namespace retrace::machine {
+namespace {
+
+constexpr std::uint8_t kCrtcOverflow = 0x07;
+constexpr std::uint8_t kCrtcMaxScanLine = 0x09;
+constexpr std::uint8_t kCrtcStartHigh = 0x0C;
+constexpr std::uint8_t kCrtcStartLow = 0x0D;
+constexpr std::uint8_t kCrtcLineCompare = 0x18;
+
+// 6-bit DAC value to 8-bit output.
+constexpr std::uint8_t expand(std::uint8_t v) {
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+}  // namespace
+
+Vga::Vga() { setMode(kModeText, true); }
+
+void Vga::setMode(std::uint8_t mode, bool clearMemory) {
+    if (mode != kModeText && mode != kModeGraphics) return;
+    mode_ = mode;
+    crtc_.fill(0);
+    // The register values the two modes load; the line compare is 3FFh (no split) in both.
+    crtc_[kCrtcOverflow] = 0x1F;
+    crtc_[kCrtcMaxScanLine] = mode == kModeGraphics ? 0x41 : 0x4F;
+    crtc_[kCrtcLineCompare] = 0xFF;
+    latchedStart_ = 0;
+    dacWriteIndex_ = dacReadIndex_ = 0;
+    dacWriteComponent_ = dacReadComponent_ = 0;
+    dac_ = mode == kModeGraphics ? defaultGraphicsPalette() : defaultTextPalette();
+    if (clearMemory) {
+        if (mode == kModeGraphics) {
+            vram_.fill(0);
+        } else {
+            for (std::size_t i = 0; i < text_.size(); i += 2) {
+                text_[i] = 0x20;
+                text_[i + 1] = 0x07;
+            }
+        }
+    }
+}
+
+void Vga::writeDacWriteIndex(std::uint8_t index) {
+    dacWriteIndex_ = index;
+    dacWriteComponent_ = 0;
+}
+
+void Vga::writeDacReadIndex(std::uint8_t index) {
+    dacReadIndex_ = index;
+    dacReadComponent_ = 0;
+}
+
+void Vga::writeDacData(std::uint8_t value) {
+    dacLatch_[dacWriteComponent_] = value;
+    if (++dacWriteComponent_ == 3) {
+        setDacRegister(dacWriteIndex_, dacLatch_[0], dacLatch_[1], dacLatch_[2]);
+        dacWriteComponent_ = 0;
+        ++dacWriteIndex_;  // wraps from 255 to 0
+    }
+}
+
+std::uint8_t Vga::readDacData() {
+    const std::uint8_t v = dac_[std::size_t{dacReadIndex_} * 3 + dacReadComponent_];
+    if (++dacReadComponent_ == 3) {
+        dacReadComponent_ = 0;
+        ++dacReadIndex_;
+    }
+    return v;
+}
+
+void Vga::setDacRegister(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    auto* entry = &dac_[std::size_t{index} * 3];
+    entry[0] = r & 63;
+    entry[1] = g & 63;
+    entry[2] = b & 63;
+}
+
+void Vga::writeCrtcData(std::uint8_t value) {
+    if (crtcIndex_ < crtc_.size()) crtc_[crtcIndex_] = value;
+}
+
+std::uint8_t Vga::readCrtcData() const { return crtcRegister(crtcIndex_); }
+
+std::uint8_t Vga::crtcRegister(std::uint8_t index) const {
+    return index < crtc_.size() ? crtc_[index] : 0xFF;
+}
+
+std::uint16_t Vga::startAddress() const {
+    return static_cast<std::uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+}
+
+std::uint16_t Vga::lineCompare() const {
+    return static_cast<std::uint16_t>(crtc_[kCrtcLineCompare] |
+                                      ((crtc_[kCrtcOverflow] >> 4) & 1) << 8 |
+                                      ((crtc_[kCrtcMaxScanLine] >> 6) & 1) << 9);
+}
+
+void Vga::scanOut(std::uint8_t* out, std::uint64_t frameNumber) const {
+    if (mode_ == kModeGraphics) {
+        scanOutGraphics(out);
+    } else {
+        scanOutText(out, frameNumber);
+    }
+}
+
+void Vga::scanOutGraphics(std::uint8_t* out) const {
+    // Each pixel becomes two RGB triples; the table holds them in the low 6 bytes of a word
+    // so that one 8-byte store writes a pixel (the 2 extra bytes are overwritten next).
+    std::array<std::uint64_t, 256> doubled{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        const std::uint64_t r = expand(dac_[3 * c]);
+        const std::uint64_t g = expand(dac_[3 * c + 1]);
+        const std::uint64_t b = expand(dac_[3 * c + 2]);
+        const std::uint64_t rgb = r | g << 8 | b << 16;
+        doubled[c] = rgb | rgb << 24;
+    }
+    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * 3;
+    constexpr std::uint32_t kMask = kVideoMemorySize - 1;
+    const std::uint32_t lc = lineCompare();
+    const std::uint32_t topBase = 4u * latchedStart_;
+    std::uint32_t lastSource = UINT32_MAX;
+    for (std::uint32_t y = 0; y < kFrameHeight; ++y) {
+        const std::uint32_t source = y <= lc ? (topBase + 320u * (y / 2)) & kMask
+                                             : 320u * ((y - lc - 1) / 2);
+        std::uint8_t* line = out + kLineBytes * y;
+        if (source == lastSource) {
+            std::memcpy(line, line - kLineBytes, kLineBytes);
+            continue;
+        }
+        lastSource = source;
+        if (source + 320 <= kVideoMemorySize) {
+            const std::uint8_t* px = vram_.data() + source;
+            for (int x = 0; x < 320; ++x) std::memcpy(line + 6 * x, &doubled[px[x]], 8);
+        } else {
+            for (std::uint32_t x = 0; x < 320; ++x) {
+                std::memcpy(line + 6 * x, &doubled[vram_[(source + x) & kMask]], 8);
+            }
+        }
+    }
+}
+
+void Vga::scanOutText(std::uint8_t* out, std::uint64_t frameNumber) const {
+    std::array<std::array<std::uint8_t, 3>, 16> colours{};
+    for (std::size_t c = 0; c < 16; ++c) {
+        const std::size_t e = std::size_t{kTextColourToDac[c]} * 3;
+        colours[c] = {expand(dac_[e]), expand(dac_[e + 1]), expand(dac_[e + 2])};
+    }
+    const bool blinkShowsForeground = (frameNumber / 16) % 2 == 0;
+    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * 3;
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int col = 0; col < kTextColumns; ++col) {
+            const std::size_t cell = (std::size_t(row) * kTextColumns + std::size_t(col)) * 2;
+            const std::uint8_t ch = text_[cell];
+            const std::uint8_t attr = text_[cell + 1];
+            const auto& bg = colours[(attr >> 4) & 7];
+            const bool hidden = (attr & 0x80) != 0 && !blinkShowsForeground;
+            const auto& fg = hidden ? bg : colours[attr & 15];
+            for (int gy = 0; gy < 16; ++gy) {
+                const std::uint8_t bits = kConsoleFont8x16[std::size_t{ch} * 16 + std::size_t(gy)];
+                std::uint8_t* p = out + kLineBytes * std::size_t(row * 16 + gy) + std::size_t(col) * 8 * 3;
+                for (int gx = 0; gx < 8; ++gx) {
+                    const auto& c = (bits & (0x80 >> gx)) ? fg : bg;
+                    p[0] = c[0];
+                    p[1] = c[1];
+                    p[2] = c[2];
+                    p += 3;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace retrace::machine

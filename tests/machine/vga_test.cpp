@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/machine.hpp"
+#include "machine/palettes.hpp"
+#include "machine/vga.hpp"
+
+namespace retrace::machine {
+namespace {
+
+TEST(Dac, IndexMovesOnAfterEveryThirdByteAndWrapsFrom255To0) {
+    Machine pc;
+    pc.out(0x3C8, 254);
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (const auto b : bytes) pc.out(0x3C9, b);
+    const auto& dac = pc.vga().dac();
+    EXPECT_EQ(dac[254 * 3], 1);
+    EXPECT_EQ(dac[254 * 3 + 2], 3);
+    EXPECT_EQ(dac[255 * 3], 4);
+    EXPECT_EQ(dac[0], 7);
+    EXPECT_EQ(dac[2], 9);
+    // The tenth byte waits for two more before it completes register 1.
+    EXPECT_EQ(pc.vga().dacWriteIndex(), 1);
+    EXPECT_EQ(dac[3], 0);
+}
+
+TEST(Dac, ValuesAreTakenModulo64) {
+    Machine pc;
+    pc.out(0x3C8, 7);
+    for (const std::uint8_t b : {64, 65, 255}) pc.out(0x3C9, b);
+    EXPECT_EQ(pc.vga().dac()[21], 0);
+    EXPECT_EQ(pc.vga().dac()[22], 1);
+    EXPECT_EQ(pc.vga().dac()[23], 63);
+}
+
+TEST(Palettes, DefaultTextAndGraphicsEntries) {
+    const auto& text = defaultTextPalette();
+    // Entry 20: bits 2 and 4: red 42, green 21, blue 0 (the brown of text colour 6).
+    EXPECT_EQ(text[60], 42);
+    EXPECT_EQ(text[61], 21);
+    EXPECT_EQ(text[62], 0);
+    EXPECT_EQ(text[63 * 3], 63);
+    EXPECT_EQ(text[64 * 3], 0);
+
+    const auto& g = defaultGraphicsPalette();
+    EXPECT_EQ(g[6 * 3 + 1], 21);  // colour 6 = text entry 20
+    EXPECT_EQ(g[31 * 3], 63);      // last grey
+    EXPECT_EQ(g[17 * 3], 5);
+    // First hue block (63, 0): levels 0, 16, 31, 47, 63.
+    EXPECT_EQ((std::vector<int>{g[33 * 3], g[34 * 3], g[35 * 3], g[36 * 3]}), (std::vector<int>{16, 31, 47, 63}));
+    // Block (16, 11): levels 11, 12, 13, 15, 16; entry 32 + 8 * 24 + 1 has red L1.
+    EXPECT_EQ(g[(32 + 8 * 24 + 1) * 3], 12);
+    EXPECT_EQ(g[(32 + 8 * 24 + 3) * 3], 15);
+    EXPECT_EQ(g[248 * 3], 0);
+    EXPECT_EQ(g[255 * 3 + 2], 0);
+}
+
+std::uint16_t writeSplitLikeThePlayer(Machine& pc, std::uint16_t value) {
+    pc.out(0x3D4, 0x18);
+    pc.out(0x3D5, static_cast<std::uint8_t>(value));
+    pc.out(0x3D4, 0x07);
+    pc.out(0x3D5, static_cast<std::uint8_t>((pc.in(0x3D5) & ~0x10) | ((value >> 8) & 1) << 4));
+    pc.out(0x3D4, 0x09);
+    pc.out(0x3D5, static_cast<std::uint8_t>(pc.in(0x3D5) & ~0x40));
+    return pc.vga().lineCompare();
+}
+
+TEST(Crtc, LineCompareSpansThreeRegistersAndTheOtherBitsStay) {
+    Machine pc;
+    Regs r;
+    r.ax = 0x0013;
+    pc.interrupt(0x10, r);
+    EXPECT_EQ(pc.vga().lineCompare(), 0x3FF);
+    EXPECT_EQ(writeSplitLikeThePlayer(pc, 0x155), 0x155);
+    EXPECT_EQ(pc.vga().crtcRegister(0x07), 0x1F);  // bit 4 kept set (bit 8 of 155h)
+    EXPECT_EQ(pc.vga().crtcRegister(0x09), 0x01);  // only bit 6 cleared
+    EXPECT_EQ(writeSplitLikeThePlayer(pc, 600), 88);
+    EXPECT_EQ(pc.vga().crtcRegister(0x07), 0x0F);
+    EXPECT_EQ(writeSplitLikeThePlayer(pc, 400), 400);
+}
+
+TEST(Crtc, StartAddressIsTakenUpOnlyAtTheNextRetrace) {
+    Machine pc;
+    pc.outw(0x3D4, 0x7F0C);
+    pc.outw(0x3D4, 0xFF0D);
+    EXPECT_EQ(pc.vga().startAddress(), 0x7FFF);
+    EXPECT_EQ(pc.vga().latchedStartAddress(), 0);
+    pc.in(0x3DA);  // the display period ends: the retrace begins
+    EXPECT_EQ(pc.vga().latchedStartAddress(), 0x7FFF);
+}
+
+TEST(InputStatus, EachWaitTakesExactlyOneRetrace) {
+    Machine pc;
+    auto wait = [&pc] {
+        while (pc.in(0x3DA) & 8) {
+        }
+        while (!(pc.in(0x3DA) & 8)) {
+        }
+    };
+    wait();
+    EXPECT_EQ(pc.retraces(), 1u);
+    wait();
+    wait();
+    EXPECT_EQ(pc.retraces(), 3u);
+    EXPECT_EQ(pc.framesCompleted(), 2u);  // retrace 0 completes no frame
+    // Called inside a retrace, the wait returns at the start of the next one.
+    pc.in(0x3DA);  // a single poll: the next retrace has begun and is in progress
+    ASSERT_TRUE(pc.inRetrace());
+    EXPECT_EQ(pc.retraces(), 4u);
+    wait();
+    EXPECT_EQ(pc.retraces(), 5u);
+}
+
+// Lines above the split show the blank start's memory (colour 250, red here); lines below
+// show graphics memory rows, each marked in column 0 with its row number as colour.
+class SplitScanOut : public ::testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(SplitScanOut, LinesAboveAndBelowTheSplit) {
+    Vga vga;
+    vga.setMode(Vga::kModeGraphics, true);
+    for (int row = 0; row < 200; ++row) vga.videoMemory()[std::size_t(row) * 320] = static_cast<std::uint8_t>(row);
+    for (std::size_t i = 0; i < 64000; ++i) vga.videoMemory()[(4 * 0x7FFF + i) % Vga::kVideoMemorySize] = 250;
+    vga.setDacRegister(250, 63, 0, 0);
+    for (int c = 0; c < 200; ++c) vga.setDacRegister(static_cast<std::uint8_t>(c), 0, static_cast<std::uint8_t>(c / 4), static_cast<std::uint8_t>(c % 64));
+    vga.writeCrtcIndex(0x0C);
+    vga.writeCrtcData(0x7F);
+    vga.writeCrtcIndex(0x0D);
+    vga.writeCrtcData(0xFF);
+    vga.latchStartAddress();
+    const std::uint16_t lc = GetParam();
+    vga.writeCrtcIndex(0x18);
+    vga.writeCrtcData(static_cast<std::uint8_t>(lc));
+    vga.writeCrtcIndex(0x07);
+    vga.writeCrtcData(static_cast<std::uint8_t>((vga.readCrtcData() & ~0x10) | ((lc >> 8) & 1) << 4));
+    vga.writeCrtcIndex(0x09);
+    vga.writeCrtcData(static_cast<std::uint8_t>(vga.readCrtcData() & ~0x40));
+    const std::uint16_t effective = lc % 512;
+    ASSERT_EQ(vga.lineCompare(), effective);
+
+    std::vector<std::uint8_t> rgb(Vga::kFrameBytes + 8);
+    vga.scanOut(rgb.data(), 0);
+    for (int y = 0; y < 400; ++y) {
+        const std::uint8_t* px = &rgb[std::size_t(y) * 640 * 3];
+        if (y <= effective) {
+            EXPECT_EQ(px[0], 255) << "scan line " << y << " should show the start address's memory";
+        } else {
+            const int row = (y - effective - 1) / 2;
+            const std::uint8_t expectG = static_cast<std::uint8_t>(((row / 4) << 2) | ((row / 4) >> 4));
+            const std::uint8_t expectB = static_cast<std::uint8_t>(((row % 64) << 2) | ((row % 64) >> 4));
+            EXPECT_EQ(px[0], 0) << "scan line " << y;
+            EXPECT_EQ(px[1], expectG) << "scan line " << y;
+            EXPECT_EQ(px[2], expectB) << "scan line " << y;
+            // Pixels are doubled across.
+            EXPECT_EQ(px[3], px[0]);
+            EXPECT_EQ(px[5], px[2]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LineCompare, SplitScanOut, ::testing::Values(0, 1, 399, 400, 600));
+
+TEST(TextScanOut, AttributesColoursAndBlink) {
+    Vga vga;
+    auto text = vga.textMemory();
+    text[0] = 0xDB;  // full block
+    text[1] = 0x1E;  // yellow on blue
+    text[2] = 0xDB;
+    text[3] = 0x9E;  // the same, blinking
+    std::vector<std::uint8_t> rgb(Vga::kFrameBytes + 8);
+    vga.scanOut(rgb.data(), 0);
+    // Yellow is text colour 14 -> DAC 62: (63, 63, 21) -> (255, 255, 85).
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[2], 85);
+    EXPECT_EQ(rgb[8 * 3 + 0], 255);  // blinking cell shows its foreground in frames 0..15
+    vga.scanOut(rgb.data(), 16);
+    EXPECT_EQ(rgb[8 * 3 + 0], 0);  // ... and its background (blue) in frames 16..31
+    EXPECT_EQ(rgb[8 * 3 + 2], 170);
+    EXPECT_EQ(rgb[0], 255);
+}
+
+}  // namespace
+}  // namespace retrace::machine
