@@ -22,6 +22,7 @@ RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> i
     std::copy_n(pc.vga().textMemory().begin(), outcome.textScreen.size(), outcome.textScreen.begin());
     outcome.cursorRow = pc.cursorRow();
     outcome.cursorColumn = pc.cursorColumn();
+    outcome.keystrokesLeft = pc.keyboard().size();
     return outcome;
 }
 

@@ -28,6 +28,7 @@ struct RunOutcome {
     std::array<std::uint8_t, 4000> textScreen{};  // the text console as the program left it
     int cursorRow = 0;
     int cursorColumn = 0;
+    std::size_t keystrokesLeft = 0;  // left in the keyboard BIOS buffer for whatever reads next
 };
 
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup);

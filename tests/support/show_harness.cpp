@@ -71,14 +71,31 @@ void StateRecorder::frameCompleted(const machine::Frame& frame) {
 
 ShowRun runShow(const TestImage& image, std::string_view keys, std::optional<std::uint64_t> frameLimit) {
     host::KeyScript script(host::parseKeyScript(keys));
+    return runShow(image, script, frameLimit, script.typedAhead());
+}
+
+ByteKeys& ByteKeys::at(std::int64_t frame, std::initializer_list<std::uint8_t> bytes) {
+    events_.emplace_back(frame, bytes);
+    return *this;
+}
+
+void ByteKeys::keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) {
+    for (const auto& [f, bytes] : events_) {
+        if (f != frame) continue;
+        for (const auto b : bytes) out.add(b);
+    }
+}
+
+ShowRun runShow(const TestImage& image, machine::KeySource& keys, std::optional<std::uint64_t> frameLimit,
+                const std::vector<std::uint8_t>& typedAhead) {
     StateRecorder recorder;
     StringConsole console;
     host::RunSetup setup;
     setup.frames = &recorder;
-    setup.keys = &script;
+    setup.keys = &keys;
     setup.console = &console;
     setup.frameLimit = frameLimit;
-    setup.typedAhead = script.typedAhead();
+    setup.typedAhead = typedAhead;
     const auto& bytes = image.bytes();
     ShowRun run;
     run.outcome = host::runIntro(

@@ -82,5 +82,19 @@ struct ShowRun {
 
 // Runs the image headless. keys: a key script ("esc@10"); frameLimit: stop after so many frames.
 ShowRun runShow(const TestImage& image, std::string_view keys = {}, std::optional<std::uint64_t> frameLimit = {});
+// The same with any key source and scan codes typed before the program starts.
+ShowRun runShow(const TestImage& image, machine::KeySource& keys, std::optional<std::uint64_t> frameLimit,
+                const std::vector<std::uint8_t>& typedAhead = {});
+
+// Raw scan code bytes raised after given frames.
+class ByteKeys final : public machine::KeySource {
+public:
+    ByteKeys& at(std::int64_t frame, std::initializer_list<std::uint8_t> bytes);
+    void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override;
+    [[nodiscard]] bool exhausted() const override { return false; }
+
+private:
+    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> events_;
+};
 
 }  // namespace retrace::test
