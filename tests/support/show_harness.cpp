@@ -74,8 +74,8 @@ ShowRun runShow(const TestImage& image, std::string_view keys, std::optional<std
     return runShow(image, script, frameLimit, script.typedAhead());
 }
 
-ByteKeys& ByteKeys::at(std::int64_t frame, std::initializer_list<std::uint8_t> bytes) {
-    events_.emplace_back(frame, bytes);
+ByteKeys& ByteKeys::at(std::int64_t frame, std::vector<std::uint8_t> bytes) {
+    events_.emplace_back(frame, std::move(bytes));
     return *this;
 }
 

@@ -89,7 +89,7 @@ ShowRun runShow(const TestImage& image, machine::KeySource& keys, std::optional<
 // Raw scan code bytes raised after given frames.
 class ByteKeys final : public machine::KeySource {
 public:
-    ByteKeys& at(std::int64_t frame, std::initializer_list<std::uint8_t> bytes);
+    ByteKeys& at(std::int64_t frame, std::vector<std::uint8_t> bytes);
     void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override;
     [[nodiscard]] bool exhausted() const override { return false; }
 
