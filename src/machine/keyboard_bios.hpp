@@ -36,7 +36,6 @@ private:
     std::size_t count_ = 0;
     std::uint8_t shift_ = 0;
     bool extendedPrefix_ = false;
-    bool pausePrefix_ = false;
     int pauseBytesLeft_ = 0;
 };
 
