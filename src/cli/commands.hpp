@@ -17,5 +17,10 @@ struct Command {
 };
 
 Command addRecordCommand(CLI::App& app);
+Command addInfoCommand(CLI::App& app);
+Command addCheckCommand(CLI::App& app);
+Command addUnpackCommand(CLI::App& app);
+Command addPackCommand(CLI::App& app);
+Command addExtractCommand(CLI::App& app);
 
 }  // namespace retrace::cli

@@ -16,6 +16,11 @@ int main(int argc, char** argv) {
 
     const std::vector<cli::Command> commands = {
         cli::addRecordCommand(app),
+        cli::addInfoCommand(app),
+        cli::addCheckCommand(app),
+        cli::addUnpackCommand(app),
+        cli::addPackCommand(app),
+        cli::addExtractCommand(app),
     };
 
     try {

@@ -1,0 +1,40 @@
+// retrace extract: the content image carried inside a larger file.
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cli/commands.hpp"
+#include "host/atomic_file.hpp"
+#include "host/authoring/locate.hpp"
+
+namespace retrace::cli {
+namespace {
+
+struct ExtractArgs {
+    std::string file;
+    std::string out;
+};
+
+int extract(const ExtractArgs& args) {
+    const auto loaded = host::authoring::loadImage(args.file);
+    host::AtomicFile file(args.out);
+    file.write(loaded.bytes);
+    file.commit();
+    fmt::print("{}: content image at offset {} of {} bytes written to {}\n", args.file, loaded.offset, loaded.fileSize,
+               args.out);
+    return 0;
+}
+
+}  // namespace
+
+Command addExtractCommand(CLI::App& app) {
+    auto args = std::make_shared<ExtractArgs>();
+    auto* cmd = app.add_subcommand(
+        "extract", "Find the content image inside a larger file (such as a DOS program) and write it out");
+    cmd->add_option("FILE", args->file, "File that carries a content image")->required();
+    cmd->add_option("-o,--output", args->out, "Content image to write")->required();
+    return {cmd, [args] { return extract(*args); }};
+}
+
+}  // namespace retrace::cli

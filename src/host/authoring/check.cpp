@@ -1,0 +1,263 @@
+#include "host/authoring/check.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "host/authoring/script_text.hpp"
+#include "player/scroller/script.hpp"
+
+namespace retrace::host::authoring {
+namespace {
+
+namespace cmd = player::scroller::command;
+namespace f = player::content::field;
+using player::content::kScriptSize;
+
+constexpr std::size_t kMaxCycles = 20;
+
+std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+std::string scriptWhere(std::size_t pos, std::uint8_t b) {
+    const auto name = commandName(b);
+    if (name.empty()) return fmt::format("script byte {} (0x{:02X})", pos, b);
+    return fmt::format("script byte {} {{{}}}", pos, name);
+}
+
+// Keeps the first finding of a kind and counts the rest, so a long run of bad bytes reads as
+// one line.
+class Findings {
+public:
+    void add(std::string kind, Finding finding) {
+        auto [it, fresh] = counts_.try_emplace(kind, 0);
+        if (fresh) {
+            order_.push_back(kind);
+            first_.emplace(kind, std::move(finding));
+        }
+        ++it->second;
+    }
+    std::vector<Finding> list() const {
+        std::vector<Finding> out;
+        for (const auto& kind : order_) {
+            Finding fnd = first_.at(kind);
+            const int more = counts_.at(kind) - 1;
+            if (more > 0) fnd.limit += fmt::format("; and {} more like it", more);
+            out.push_back(std::move(fnd));
+        }
+        return out;
+    }
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, int> counts_;
+    std::map<std::string, Finding> first_;
+};
+
+}  // namespace
+
+std::string formatFinding(const Finding& finding) {
+    return fmt::format("{}: {} (limit: {})", finding.where, finding.value, finding.limit);
+}
+
+ScriptPass walkScript(std::span<const std::uint8_t> script) {
+    ScriptPass pass;
+    for (std::size_t pos = 0; pos < script.size(); ++pos) {
+        const std::uint8_t b = script[pos];
+        if (!player::scroller::isCommand(b)) {
+            ++pass.drawable;
+            continue;
+        }
+        ++pass.commands;
+        switch (b) {
+            case cmd::kRestart:
+                pass.restartFound = true;
+                pass.restartAt = pos;
+                return pass;
+            case cmd::kSpeedUp: ++pass.speedChange; break;
+            case cmd::kSpeedDown: --pass.speedChange; break;
+            case cmd::kAddCycle: ++pass.cycleChange; pos += 3; break;
+            case cmd::kCopyPalette: pos += 3; break;
+            default: --pass.cycleChange; break;
+        }
+    }
+    return pass;
+}
+
+std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image) {
+    Findings out;
+    const auto add = [&](std::string kind, std::string where, std::string value, std::string limit) {
+        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit)});
+    };
+    const unsigned width = word(image, f::kGlyphWidth);
+    const unsigned height = word(image, f::kGlyphHeight);
+    const unsigned speed0 = word(image, f::kScrollSpeed);
+
+    // Start values the player relies on.
+    if (word(image, f::kScriptPos) != 0xFFFF) {
+        add("scriptPos", "scriptPos", fmt::format("0x{:04X}", word(image, f::kScriptPos)), "start value 0xFFFF, so that reading starts at byte 0");
+    }
+    if (word(image, f::kCycleTop) != 0xFFFF) {
+        add("cycleTop", "cycleTop", fmt::format("0x{:04X}", word(image, f::kCycleTop)), "start value 0xFFFF: no cycle active");
+    }
+    if (image[f::kFadeOutSteps] != 64) add("fadeOutSteps", "fadeOutSteps", std::to_string(image[f::kFadeOutSteps]), "start value 64");
+    if (image[f::kFadeInSteps] != 64) add("fadeInSteps", "fadeInSteps", std::to_string(image[f::kFadeInSteps]), "start value 64");
+
+    // Glyphs and band.
+    if (width < 1 || width > 255) add("glyphWidth", "glyphWidth", std::to_string(width), "1..255");
+    if (height < 1) add("glyphHeight", "glyphHeight", "0", "at least 1");
+    if ((320 + width) * height > player::content::kBandBufferSize) {
+        add("band", "glyphHeight", std::to_string(height),
+            fmt::format("(320 + glyphWidth {}) x glyphHeight at most 18500, here {}", width, (320 + width) * height));
+    }
+    const unsigned bandOffset = word(image, f::kBandScreenOffset);
+    if (bandOffset + height * 320 > 65536) {
+        add("bandScreenOffset", "bandScreenOffset", std::to_string(bandOffset),
+            fmt::format("bandScreenOffset + glyphHeight {} x 320 at most 65536, here {}", height, bandOffset + height * 320));
+    }
+    if (speed0 > width) {
+        add("speed", "scrollSpeed", std::to_string(speed0), fmt::format("0..glyphWidth ({})", width));
+    }
+    if (width + speed0 > 257) {
+        add("speedSum", "scrollSpeed", std::to_string(speed0), fmt::format("glyphWidth {} + scrollSpeed at most 257", width));
+    }
+
+    // One pass of the script, as the player reads it.
+    const auto script = image.subspan(f::kScrollScript, kScriptSize);
+    unsigned speed = speed0;
+    std::size_t active = 0;
+    std::size_t drawable = 0;
+    bool restart = false;
+    std::map<std::uint8_t, std::size_t> drawn;  // code -> first position
+    std::size_t pos = 0;
+    const auto checkSpeed = [&](std::size_t at, std::uint8_t b) {
+        if (speed > width) {
+            add("speed", scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", static_cast<std::uint16_t>(speed)),
+                fmt::format("0..glyphWidth ({})", width));
+        } else if (width + speed > 257) {
+            add("speedSum", scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", speed),
+                fmt::format("glyphWidth {} + scrollSpeed at most 257", width));
+        }
+    };
+    for (; pos < kScriptSize; ++pos) {
+        const std::uint8_t b = script[pos];
+        if (b == cmd::kRestart) {
+            restart = true;
+            break;
+        }
+        if (b == cmd::kSpeedUp || b == cmd::kSpeedDown) {
+            speed = static_cast<std::uint16_t>(b == cmd::kSpeedUp ? speed + 1 : speed - 1);
+            checkSpeed(pos, b);
+        } else if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
+            if (pos + 3 >= kScriptSize) {
+                pos = kScriptSize;
+                break;
+            }
+            const unsigned p1 = script[pos + 1], p2 = script[pos + 2], p3 = script[pos + 3];
+            if (b == cmd::kAddCycle) {
+                if (active == kMaxCycles) {
+                    add("cycles", scriptWhere(pos, b), "a 21st cycle active at once", "at most 20 cycles active");
+                } else {
+                    ++active;
+                }
+                if (p2 <= p1) {
+                    add("cycleRange", scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
+                        "end colour above first colour");
+                }
+            } else {
+                if (p2 <= p1) {
+                    add("copyRange", scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
+                        "end colour above first colour");
+                } else if (p3 + (p2 - p1) > 256) {
+                    add("copyDest", scriptWhere(pos, b), fmt::format("{} colours to colour {} reach colour {}", p2 - p1, p3, p3 + (p2 - p1) - 1),
+                        "destination + (end - first) at most 256");
+                }
+            }
+            pos += 3;
+        } else if (b == cmd::kDropCycle || b == cmd::kDropCycleRestore) {
+            if (active == 0) {
+                add("drop", scriptWhere(pos, b), "no cycle is active", "a drop only while a cycle is active");
+            } else {
+                --active;
+            }
+        } else {
+            ++drawable;
+            drawn.try_emplace(b, pos);
+        }
+    }
+    if (!restart) {
+        add("restart", "scrollScript", "reading passes byte 3999 without a {restart}",
+            "a restart (0xE7) within the 4000 bytes, parameter bytes included");
+    } else {
+        if (drawable == 0) {
+            add("progress", fmt::format("script byte {} {{restart}}", pos), "no drawable byte before the first restart",
+                "at least one drawable byte before it");
+        }
+        if (speed != speed0) {
+            add("speedBalance", fmt::format("script byte {} {{restart}}", pos),
+                fmt::format("the speed ends a pass at {}, having started at {}", static_cast<std::uint16_t>(speed), speed0),
+                "speed changes of one pass add up to none, so that the show can run forever");
+        }
+        if (active != 0) {
+            add("cycleBalance", fmt::format("script byte {} {{restart}}", pos),
+                fmt::format("{} cycle{} still active at the end of a pass", active, active == 1 ? "" : "s"),
+                "every cycle started in a pass is dropped in it, so that the show can run forever");
+        }
+    }
+    const unsigned rows = std::max(height, 1u);
+    for (const auto& [code, at] : drawn) {
+        const unsigned offset = word(image, f::kGlyphOffsets + 2u * code);
+        const unsigned end = offset + (rows - 1) * 320 + width;
+        if (end > player::content::kFontSheetSize) {
+            add(fmt::format("glyph{}", code), fmt::format("glyphOffsets[0x{:02X}] (first drawn at script byte {})", code, at),
+                std::to_string(offset),
+                fmt::format("offset + (glyphHeight - 1) x 320 + glyphWidth at most 64000, here {}", end));
+        }
+    }
+
+    // End screen and exit text.
+    const unsigned endLength = word(image, f::kEndScreenLength);
+    if (endLength > player::content::kEndScreenSize) add("endScreenLength", "endScreenLength", std::to_string(endLength), "at most 4000");
+    const auto exitText = image.subspan(f::kExitFeedText, player::content::kExitFeedTextSize);
+    if (std::ranges::find(exitText, std::uint8_t{'$'}) == exitText.end()) {
+        add("exitFeedText", "exitFeedText", "no \"$\" in its 50 bytes", "a \"$\" ends the text within its 50 bytes");
+    }
+
+    // Transitions, where the chosen effects use them.
+    for (const bool in : {true, false}) {
+        const std::uint8_t effect = image[in ? f::kIntroEffect : f::kOutroEffect];
+        const char* name = in ? "tileOrderIn" : "tileOrderOut";
+        if (effect != 3) continue;
+        const auto order = image.subspan(in ? f::kTileOrderIn : f::kTileOrderOut, player::content::kTileOrderSize);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i] > 0x9F) {
+                add(name, fmt::format("{}[{}]", name, i), fmt::format("tile code 0x{:02X}", order[i]),
+                    "codes 0x00..0x9F: tile row 0..9, column 0..15");
+            }
+        }
+    }
+    if (image[f::kIntroEffect] == 4) {
+        const unsigned s = word(image, f::kIntroSlideSpeed);
+        if (s == 0 || 400 % s != 0) {
+            add("introSlideSpeed", "introSlideSpeed", std::to_string(s), "divides 400: 1, 2, 4, 5, 8, 10, 16, 20, 25, 40, 50, 80, 100, 200, 400");
+        }
+    }
+    if (image[f::kOutroEffect] == 4) {
+        const unsigned s = word(image, f::kOutroSlideSpeed);
+        if (s == 0 || s > 0x7FFF) add("outroSlideSpeed", "outroSlideSpeed", std::to_string(s), "1..32767");
+    }
+
+    // Picture palette.
+    const auto palette = image.subspan(f::kPicturePalette, player::content::kPaletteSize);
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i] > 63) {
+            add("palette", fmt::format("picturePalette colour {} {}", i / 3, "RGB"[i % 3]), std::to_string(palette[i]), "0..63");
+        }
+    }
+    return out.list();
+}
+
+}  // namespace retrace::host::authoring

@@ -1,0 +1,137 @@
+#include "host/authoring/info.hpp"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/authoring/check.hpp"
+#include "host/authoring/cp437.hpp"
+#include "host/authoring/script_text.hpp"
+#include "host/authoring/text_input.hpp"
+#include "host/authoring/tile_orders.hpp"
+
+namespace retrace::host::authoring {
+namespace {
+
+namespace f = player::content::field;
+using player::content::ContentImage;
+
+std::string printable(std::span<const std::uint8_t> bytes) {
+    std::string s;
+    for (const auto b : bytes) {
+        if (b == 0) continue;
+        appendUtf8(s, cp437ToUnicode(b));
+    }
+    return s;
+}
+
+std::string orderName(std::span<const std::uint8_t> order) {
+    const auto name = tileOrderName(order);
+    return name.empty() ? std::string("an order of its own") : fmt::format("order {}", name);
+}
+
+// ANSI colour numbers of the 16 text colours.
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+std::string describeImage(std::span<const std::uint8_t, player::content::kImageSize> bytes, const InfoOptions& options) {
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    const ContentImage image(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
+    std::string out;
+    const auto row = [&](std::string_view label, const std::string& text) { out += fmt::format("{:<15} {}\n", label, text); };
+
+    row("banner", fmt::format("\"{}\"", printable(image.banner())));
+    const auto start = image.startEffect();
+    row("start", fmt::format("{} {}", start, start == 2 ? "fade the text screen to black" : "none"));
+    const auto intro = image.introEffect();
+    switch (intro) {
+        case 1: row("intro", "1 instant"); break;
+        case 2: row("intro", "2 fade in"); break;
+        case 3: row("intro", fmt::format("3 tiles in, {}", orderName(image.tileOrderIn()))); break;
+        case 4: row("intro", fmt::format("4 slide in, {} scan lines a frame", image.introSlideSpeed())); break;
+        default: row("intro", fmt::format("{} none: the picture never shows", intro)); break;
+    }
+    const auto outro = image.outroEffect();
+    switch (outro) {
+        case 2: row("outro", "2 fade out"); break;
+        case 3: row("outro", fmt::format("3 tiles out, {}", orderName(image.tileOrderOut()))); break;
+        case 4: row("outro", fmt::format("4 slide out, {} scan lines a frame", image.outroSlideSpeed())); break;
+        default: row("outro", fmt::format("{} none", outro)); break;
+    }
+    std::set<std::uint16_t> glyphs;
+    for (int c = 0; c < 256; ++c) glyphs.insert(image.glyphOffset(static_cast<std::uint8_t>(c)));
+    row("glyphs", fmt::format("{} x {} pixels, {} different glyph places in the font sheet", image.glyphWidth(),
+                              image.glyphHeight(), glyphs.size()));
+    const unsigned band = image.bandScreenOffset();
+    row("band", fmt::format("screen offset {} (row {}{}), rows {}..{}", band, band / 320,
+                            band % 320 != 0 ? fmt::format(", column {}", band % 320) : std::string(), band / 320,
+                            band / 320 + image.glyphHeight() - 1));
+    const unsigned speed = image.scrollSpeed();
+    const unsigned width = image.glyphWidth();
+    if (speed == 0) {
+        row("scroll speed", "0: the band stands still");
+    } else {
+        const unsigned frames = std::max(1u, (width > 0 ? width - 1 + speed - 1 : 0) / speed);
+        row("scroll speed", fmt::format("{} pixels a frame: a glyph every {} frames, {} pixels apart", speed, frames, frames * speed));
+    }
+    const auto pass = walkScript(image.scrollScript());
+    if (pass.restartFound) {
+        row("script", fmt::format("{} bytes to the first restart: {} drawable, {} commands; one pass changes the speed "
+                                  "by {:+} and leaves {} cycle{} running",
+                                  pass.restartAt + 1, pass.drawable, pass.commands, pass.speedChange, pass.cycleChange,
+                                  pass.cycleChange == 1 ? "" : "s"));
+    } else {
+        row("script", "no restart within the 4000 bytes");
+    }
+    const auto exitText = image.exitFeedText();
+    const auto dollar = std::ranges::find(exitText, std::uint8_t{'$'});
+    const auto breaks = std::count(exitText.begin(), dollar, std::uint8_t{0x0A});
+    row("exit text", dollar == exitText.end() ? std::string("no \"$\": the text runs on past its 50 bytes")
+                                              : fmt::format("{} bytes, {} line break{}", dollar - exitText.begin(), breaks,
+                                                            breaks == 1 ? "" : "s"));
+    const unsigned endLength = image.endScreenLength();
+    row("end screen", fmt::format("{} bytes ({} rows{})", endLength, (std::min(endLength, 4000u) + 159) / 160,
+                                  endLength > 4000 ? ", more than the screen holds" : ""));
+    const auto findings = checkImage(bytes);
+    row("limits", findings.empty() ? std::string("all kept") : fmt::format("{} broken: see retrace check", findings.size()));
+
+    out += "\nscript:\n";
+    std::string script = scriptToText(image.scrollScript());
+    std::size_t at = 0;
+    while (at < script.size()) {
+        const auto nl = script.find('\n', at);
+        out += "  " + script.substr(at, nl - at) + "\n";
+        at = nl == std::string::npos ? script.size() : nl + 1;
+    }
+
+    out += "\nend screen:\n";
+    const unsigned shown = std::min(endLength, 4000u);
+    const auto screen = image.endScreen();
+    for (unsigned r = 0; r * 160 < shown; ++r) {
+        std::string line = "  ";
+        int lastAttr = -1;
+        std::size_t trimmed = line.size();
+        for (unsigned c = 0; c < 80; ++c) {
+            const unsigned cell = r * 160 + c * 2;
+            const std::uint8_t ch = cell < shown ? screen[cell] : ' ';
+            const std::uint8_t attr = cell + 1 < shown ? screen[cell + 1] : 0x07;
+            if (options.ansiColours && attr != lastAttr) {
+                line += fmt::format("\x1b[0;{}{}3{};4{}m", (attr & 0x08) != 0 ? "1;" : "", (attr & 0x80) != 0 ? "5;" : "",
+                                    kAnsi[attr & 7], kAnsi[attr >> 4 & 7]);
+                lastAttr = attr;
+            }
+            appendUtf8(line, ch == 0 ? ' ' : cp437ToUnicode(ch));
+            if (options.ansiColours || ch > ' ') trimmed = line.size();
+        }
+        line.resize(trimmed);
+        if (options.ansiColours) line += "\x1b[0m";
+        out += line + "\n";
+    }
+    return out;
+}
+
+}  // namespace retrace::host::authoring

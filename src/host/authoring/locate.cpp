@@ -1,0 +1,86 @@
+#include "host/authoring/locate.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "host/errors.hpp"
+#include "host/image_file.hpp"
+#include "player/content/content_image.hpp"
+
+namespace retrace::host::authoring {
+namespace {
+
+namespace f = player::content::field;
+using player::content::kImageSize;
+
+constexpr std::size_t kRunLength = 312;
+
+std::array<std::uint8_t, kRunLength + 3> markerPattern() {
+    std::array<std::uint8_t, kRunLength + 3> p{};
+    std::fill_n(p.begin(), kRunLength, std::uint8_t{0x0C});
+    p[kRunLength] = 'C';
+    p[kRunLength + 1] = 'U';
+    p[kRunLength + 2] = 'T';
+    return p;
+}
+
+int confirmations(std::span<const std::uint8_t> image) {
+    const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
+    return (word(f::kReservedFFFF) == 0xFFFF) + (word(f::kReservedFFFE) == 0xFFFE) + (image[f::kReserved03] == 0x03);
+}
+
+}  // namespace
+
+std::vector<std::size_t> findImages(std::span<const std::uint8_t> bytes) {
+    static const auto pattern = markerPattern();
+    std::vector<std::pair<int, std::size_t>> found;
+    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+    auto from = bytes.begin();
+    for (;;) {
+        const auto hit = std::search(from, bytes.end(), searcher);
+        if (hit == bytes.end()) break;
+        const auto at = static_cast<std::size_t>(hit - bytes.begin());
+        if (at >= f::kReserved0C && at - f::kReserved0C + kImageSize <= bytes.size()) {
+            const std::size_t start = at - f::kReserved0C;
+            found.emplace_back(-confirmations(bytes.subspan(start, kImageSize)), start);
+        }
+        from = hit + 1;
+    }
+    std::ranges::sort(found);
+    std::vector<std::size_t> starts;
+    for (const auto& [score, start] : found) starts.push_back(start);
+    return starts;
+}
+
+LoadedImage loadImage(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    LoadedImage out;
+    out.fileSize = bytes.size();
+    if (bytes.size() == kImageSize) {
+        out.bytes = std::move(bytes);
+        return out;
+    }
+    const auto starts = findImages(bytes);
+    if (starts.empty()) {
+        throw InputError(fmt::format("{}: no content image in this file ({} bytes): an image is {} bytes and holds "
+                                     "312 bytes of 0Ch followed by \"CUT\"",
+                                     path.string(), bytes.size(), kImageSize));
+    }
+    out.offset = starts.front();
+    out.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(out.offset),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(out.offset + kImageSize));
+    return out;
+}
+
+}  // namespace retrace::host::authoring
+
+namespace retrace::host {
+
+std::vector<std::uint8_t> loadImageFromAnyFile(const std::filesystem::path& path) {
+    return authoring::loadImage(path).bytes;
+}
+
+}  // namespace retrace::host

@@ -1,0 +1,261 @@
+#include "host/authoring/script_text.hpp"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "host/authoring/text_input.hpp"
+#include "player/content/content_image.hpp"
+#include "player/scroller/script.hpp"
+
+namespace retrace::host::authoring {
+namespace {
+
+namespace cmd = player::scroller::command;
+constexpr std::size_t kLineTarget = 72;
+constexpr std::size_t kRunForTag = 12;  // a run of one text byte this long is written as a tag
+constexpr std::size_t kBytesPerTag = 16;
+
+bool isText(std::uint8_t b) { return b >= 0x20 && b <= 0x7E; }
+
+class Writer {
+public:
+    void text(char c) {
+        out_ += c;
+        ++lineLength_;
+        lastWasTag_ = false;
+    }
+    void tag(std::string_view t) {
+        out_ += t;
+        lineLength_ += t.size();
+        lastWasTag_ = true;
+        if (lineLength_ >= kLineTarget) newline();
+    }
+    // A line break in place of a single space, where that keeps the bytes.
+    bool breakAtSpace() {
+        if (lastWasTag_ || lineLength_ < kLineTarget || out_.empty() || out_.back() == ' ') return false;
+        forceBreak();
+        return true;
+    }
+    void newline() {
+        if (!lastWasTag_) return;  // only after a tag does a line break write nothing
+        out_ += '\n';
+        lineLength_ = 0;
+        lastWasTag_ = false;  // a second line break would write a space
+    }
+    std::string finish() {
+        if (!out_.empty() && out_.back() != '\n') out_ += '\n';
+        return std::move(out_);
+    }
+    void forceBreak() {
+        out_ += '\n';
+        lineLength_ = 0;
+        lastWasTag_ = false;
+    }
+
+private:
+    std::string out_;
+    std::size_t lineLength_ = 0;
+    bool lastWasTag_ = false;
+};
+
+std::string byteItem(std::uint8_t b, std::size_t count) {
+    return count > 1 ? fmt::format("0x{:02X}*{}", b, count) : fmt::format("0x{:02X}", b);
+}
+
+}  // namespace
+
+std::string_view commandName(std::uint8_t b) {
+    switch (b) {
+        case cmd::kRestart: return "restart";
+        case cmd::kSpeedUp: return "faster";
+        case cmd::kSpeedDown: return "slower";
+        case cmd::kAddCycle: return "cycle";
+        case cmd::kDropCycleRestore: return "drop-restore";
+        case cmd::kDropCycle: return "drop";
+        case cmd::kCopyPalette: return "copy";
+        default: return {};
+    }
+}
+
+std::string scriptToText(std::span<const std::uint8_t> script) {
+    std::size_t length = script.size();
+    while (length > 0 && script[length - 1] == 0) --length;
+    Writer w;
+    bool restartSeen = false;
+    std::size_t i = 0;
+    const auto runOf = [&](std::size_t at) {
+        std::size_t n = 1;
+        while (at + n < length && script[at + n] == script[at]) ++n;
+        return n;
+    };
+    const auto writtenByValue = [&](std::size_t at) {
+        const std::uint8_t c = script[at];
+        if (!commandName(c).empty()) return (c == cmd::kAddCycle || c == cmd::kCopyPalette) && at + 3 >= script.size();
+        return !isText(c) || runOf(at) >= kRunForTag;
+    };
+    while (i < length) {
+        const std::uint8_t b = script[i];
+        if (b == cmd::kRestart) {
+            w.tag("{restart}");
+            ++i;
+            if (!restartSeen && i < length) {
+                w.newline();
+                w.tag("{# the player never reads on from here}");
+                w.newline();
+            }
+            restartSeen = true;
+        } else if (b == cmd::kSpeedUp || b == cmd::kSpeedDown) {
+            const std::size_t n = runOf(i);
+            w.tag(n > 1 ? fmt::format("{{{} {}}}", commandName(b), n) : fmt::format("{{{}}}", commandName(b)));
+            i += n;
+        } else if ((b == cmd::kAddCycle || b == cmd::kCopyPalette) && i + 3 < script.size()) {
+            w.tag(fmt::format("{{{} {} {} {}}}", commandName(b), script[i + 1], script[i + 2], script[i + 3]));
+            i += 4;
+        } else if (b == cmd::kDropCycleRestore || b == cmd::kDropCycle) {
+            w.tag(fmt::format("{{{}}}", commandName(b)));
+            ++i;
+        } else if (isText(b) && runOf(i) < kRunForTag) {
+            if (b == '{') {
+                w.text('{');
+                w.text('{');
+            } else if (b == ' ' && i + 1 < length && script[i + 1] != ' ' && w.breakAtSpace()) {
+                // written as the line break
+            } else {
+                w.text(static_cast<char>(b));
+            }
+            ++i;
+        } else {
+            // Bytes by value: other bytes, long runs, and a command whose parameters would lie
+            // past the end of the field.
+            std::string t = "{";
+            std::size_t items = 0;
+            while (i < length && items < kBytesPerTag && writtenByValue(i)) {
+                const std::uint8_t c = script[i];
+                const std::size_t n = commandName(c).empty() ? runOf(i) : 1;
+                if (items > 0) t += ' ';
+                t += byteItem(c, n);
+                i += n;
+                ++items;
+            }
+            t += '}';
+            w.tag(t);
+        }
+    }
+    return w.finish();
+}
+
+std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed) {
+    TextReader in(text, file);
+    std::vector<std::uint8_t> bytes;
+    bool lastWasTag = false;
+    TextPos overflowAt;
+    const auto push = [&](std::uint8_t b, TextPos at) {
+        if (bytes.size() == player::content::kScriptSize) overflowAt = at;
+        bytes.push_back(b);
+    };
+    // The speed at the end of the bytes so far, read as the player reads them.
+    const auto speedNow = [&] {
+        auto speed = initialSpeed;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto b = bytes[i];
+            if (b == cmd::kSpeedUp) ++speed;
+            if (b == cmd::kSpeedDown) --speed;
+            if (b == cmd::kAddCycle || b == cmd::kCopyPalette) i += 3;
+        }
+        return speed;
+    };
+    while (!in.atEnd()) {
+        const TextPos here = in.pos();
+        const std::int32_t c = in.next();
+        if (c == '\r' && in.peek() == '\n') continue;
+        if (c == '\n') {
+            if (!lastWasTag && !in.atEnd()) push(' ', here);
+            lastWasTag = false;
+            continue;
+        }
+        if (c == '{' && in.peek() == '{') {
+            in.next();
+            push('{', here);
+            lastWasTag = false;
+            continue;
+        }
+        if (c != '{') {
+            if (c < 0x20 || c > 0x7E) {
+                failAt(file, here,
+                       c == '\t' ? std::string("a tab: write spaces, or {0x09} for the byte 09h")
+                                 : fmt::format("character U+{:04X} is not printable ASCII: write bytes by value, "
+                                               "e.g. {{0x{:02X}}}",
+                                               c, c & 0xFF));
+            }
+            push(static_cast<std::uint8_t>(c), here);
+            lastWasTag = false;
+            continue;
+        }
+        lastWasTag = true;
+        const auto words = readTagWords(in, here);
+        if (words.empty()) continue;
+        const std::string& name = words[0].text;
+        if (name.starts_with('#')) continue;
+        const auto expectCount = [&](std::size_t n) {
+            if (words.size() != n + 1) {
+                failAt(file, words[0].pos,
+                       fmt::format("{{{}}} takes {} number{}, found {}", name, n, n == 1 ? "" : "s", words.size() - 1));
+            }
+        };
+        if (name == "restart" || name == "drop" || name == "drop-restore") {
+            expectCount(0);
+            push(name == "restart" ? cmd::kRestart : name == "drop" ? cmd::kDropCycle : cmd::kDropCycleRestore, here);
+        } else if (name == "faster" || name == "slower") {
+            if (words.size() > 2) expectCount(1);
+            const auto n = words.size() == 2 ? parseNumber(in, words[1], 4000, "a count") : 1;
+            for (std::uint32_t k = 0; k < n; ++k) push(name == "faster" ? cmd::kSpeedUp : cmd::kSpeedDown, here);
+        } else if (name == "cycle" || name == "copy") {
+            expectCount(3);
+            push(name == "cycle" ? cmd::kAddCycle : cmd::kCopyPalette, here);
+            static constexpr std::string_view kCycleArgs[] = {"first colour", "end colour", "delay"};
+            static constexpr std::string_view kCopyArgs[] = {"first colour", "end colour", "destination colour"};
+            for (std::size_t k = 0; k < 3; ++k) {
+                push(static_cast<std::uint8_t>(
+                         parseNumber(in, words[k + 1], 255, name == "cycle" ? kCycleArgs[k] : kCopyArgs[k])),
+                     words[k + 1].pos);
+            }
+        } else if (name == "pause") {
+            expectCount(1);
+            const auto frames = parseNumber(in, words[1], 4000, "a number of frames");
+            const auto speed = speedNow();
+            if (speed == 0) failAt(file, here, "{pause} where the speed is 0 already: write spaces for the frames");
+            if (speed > 4000) failAt(file, here, fmt::format("{{pause}} where the speed is {}", speed));
+            for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedDown, here);
+            for (std::uint32_t k = 0; k < frames; ++k) push(' ', here);
+            for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedUp, here);
+        } else if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) != 0)) {
+            for (const auto& word : words) {
+                const auto star = word.text.find('*');
+                TagWord value = word;
+                std::uint32_t count = 1;
+                if (star != std::string::npos) {
+                    value.text = word.text.substr(0, star);
+                    TagWord countWord{word.text.substr(star + 1),
+                                      TextPos{word.pos.line, word.pos.column + static_cast<int>(star) + 1}};
+                    count = parseNumber(in, countWord, 4000, "a repeat count");
+                }
+                const auto b = static_cast<std::uint8_t>(parseNumber(in, value, 255, "a byte value"));
+                for (std::uint32_t k = 0; k < count; ++k) push(b, word.pos);
+            }
+        } else {
+            failAt(file, words[0].pos,
+                   fmt::format("unknown tag {{{}}}: known are restart, faster, slower, cycle, drop, drop-restore, "
+                               "copy, pause, byte values such as {{0x41}}, and {{# comments}}",
+                               name));
+        }
+    }
+    if (bytes.size() > player::content::kScriptSize) {
+        failAt(file, overflowAt,
+               fmt::format("the script is {} bytes long; it holds at most {}: byte 4000 is written here",
+                           bytes.size(), player::content::kScriptSize));
+    }
+    return bytes;
+}
+
+}  // namespace retrace::host::authoring

@@ -1,0 +1,27 @@
+// Intro sources: a folder with a manifest (intro.toml) that names every setting, the picture
+// and the font sheet as palette PNGs, the script and the end screen as text. unpackImage
+// writes one for any image; packSources is its exact inverse and also reads hand-written
+// folders, where every missing setting takes the usual start value.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "player/content/content_image.hpp"
+
+namespace retrace::host::authoring {
+
+inline constexpr std::string_view kManifestName = "intro.toml";
+inline constexpr std::string_view kDefaultBanner = "retrace pack 0.1";
+
+// Writes the folder (made if missing), each file atomically. Throws InputError.
+void unpackImage(std::span<const std::uint8_t, player::content::kImageSize> image, const std::filesystem::path& folder);
+
+// The image a source folder (or its manifest file) describes. Errors name the file, line and
+// column. Throws InputError.
+std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest);
+
+}  // namespace retrace::host::authoring
