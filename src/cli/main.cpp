@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "retrace 0.1");
     app.require_subcommand(0, 1);
 
+    const cli::Action playDefault = cli::addDefaultPlay(app);
     const std::vector<cli::Command> commands = {
         cli::addRecordCommand(app),
         cli::addInfoCommand(app),
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         cli::addUnpackCommand(app),
         cli::addPackCommand(app),
         cli::addExtractCommand(app),
+        cli::addPlayCommand(app),
+        cli::addBundleCommand(app),
     };
 
     try {
@@ -32,8 +35,7 @@ int main(int argc, char** argv) {
         for (const auto& command : commands) {
             if (*command.app) return command.run();
         }
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
+        return playDefault();
     } catch (const host::InputError& e) {
         std::fflush(stdout);
         fmt::print(stderr, "retrace: {}\n", e.what());

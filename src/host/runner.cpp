@@ -14,6 +14,7 @@ RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> i
     machine::ScanCodes ahead;
     for (const std::uint8_t b : setup.typedAhead) ahead.add(b);
     pc.raiseKeys(ahead);
+    if (setup.started) setup.started(pc);
 
     RunOutcome outcome;
     outcome.exitCode = pc.run([](machine::Machine& m) { player::runProgram(m); });

@@ -3,12 +3,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "machine/host_interfaces.hpp"
 #include "player/content/content_image.hpp"
+
+namespace retrace::machine {
+class Machine;
+}
 
 namespace retrace::host {
 
@@ -19,6 +24,9 @@ struct RunSetup {
     machine::ConsoleOutput* console = nullptr;
     std::optional<std::uint64_t> frameLimit;
     std::vector<std::uint8_t> typedAhead;  // scan codes pressed before the program starts
+    // Called on the run's thread with the PC before the program starts: a host keeps it to
+    // call requestStop() from its own callbacks (a closed window).
+    std::function<void(machine::Machine&)> started;
 };
 
 struct RunOutcome {

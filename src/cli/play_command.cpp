@@ -1,0 +1,132 @@
+// retrace play FILE, and retrace with no command: plays an intro in a window, or in the
+// terminal where there is no display, then shows the end screen on the terminal.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cli/commands.hpp"
+#include "host/builtin_intro.hpp"
+#include "host/bundle.hpp"
+#include "host/console.hpp"
+#include "host/end_screen.hpp"
+#include "host/errors.hpp"
+#include "host/image_file.hpp"
+#include "host/terminal/terminal_player.hpp"
+#include "host/window/window_player.hpp"
+
+namespace retrace::cli {
+namespace {
+
+using ImageSpan = std::span<const std::uint8_t, player::content::kImageSize>;
+
+struct PlayArgs {
+    std::string file;
+    bool terminal = false;
+    bool integerScale = false;
+    bool fullscreen = false;
+    bool stats = false;
+};
+
+void addPlayOptions(CLI::App& app, PlayArgs& args) {
+    app.add_flag("--terminal", args.terminal, "Play in the terminal even where a window could open");
+    app.add_flag("--integer-scale", args.integerScale, "Scale the window's 640x480 picture by whole numbers only");
+    app.add_flag("--fullscreen", args.fullscreen, "Start in fullscreen (F11 or Alt+Enter switch)");
+    app.add_flag("--stats", args.stats, "At the end, print frame timing and CPU use of the window to standard error");
+}
+
+// The end screen goes to the terminal the program was started from: standard output, or
+// standard error when standard output was redirected (it then has the exit text).
+void showEndScreen(const host::RunOutcome& outcome) {
+    std::FILE* terminal = ::isatty(STDOUT_FILENO) != 0 ? stdout : ::isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
+    if (terminal == nullptr) return;
+    std::fflush(stdout);
+    const auto text = host::renderEndScreen(outcome.textScreen, outcome.cursorRow, host::terminalColoursFromEnvironment());
+    std::fwrite(text.data(), 1, text.size(), terminal);
+    std::fflush(terminal);
+}
+
+int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
+    // On a terminal the exit text shows as part of the end screen; elsewhere it is the
+    // program's output, byte for byte.
+    host::StreamConsole stream(stdout);
+    machine::ConsoleOutput* console = ::isatty(STDOUT_FILENO) != 0 ? nullptr : &stream;
+
+    std::optional<host::RunOutcome> outcome;
+    if (!args.terminal && host::window::displayAvailable()) {
+        host::window::WindowOptions options;
+        options.title = title;
+        options.integerScale = args.integerScale;
+        options.fullscreen = args.fullscreen;
+        options.stats = args.stats;
+        std::string why;
+        const auto result = host::window::playInWindow(image, console, options, why);
+        if (result) {
+            if (result->signal != 0) {
+                std::signal(result->signal, SIG_DFL);
+                std::raise(result->signal);
+            }
+            if (result->closed) return 0;
+            outcome = result->outcome;
+        } else if (host::terminal::terminalAvailable()) {
+            fmt::print(stderr, "retrace: cannot open a window ({}): playing in the terminal\n", why);
+        } else {
+            throw host::InputError(fmt::format("cannot open a window ({}) and there is no terminal to play in", why));
+        }
+    }
+    if (!outcome) {
+        if (!host::terminal::terminalAvailable()) {
+            throw host::InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
+        }
+        outcome = host::terminal::playInTerminal(image, console);
+    }
+    showEndScreen(*outcome);
+    return outcome->exitCode.value_or(0);
+}
+
+std::string executableName() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("retrace") : self.filename().string();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readImageFrom(const std::string& file) {
+    auto bytes = host::readFile(file);
+    if (bytes.size() == player::content::kImageSize) return bytes;
+    if (const auto image = host::bundledImage(bytes)) return {image->begin(), image->end()};
+    throw host::InputError(fmt::format("{}: holds no content image: not {} bytes long and not a bundle", file,
+                                       player::content::kImageSize));
+}
+
+Command addPlayCommand(CLI::App& app) {
+    auto args = std::make_shared<PlayArgs>();
+    auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
+    cmd->add_option("FILE", args->file, "Content image (159,097 bytes) or a bundle")->required();
+    addPlayOptions(*cmd, *args);
+    return {cmd, [args] {
+                const auto image = readImageFrom(args->file);
+                const auto title = fmt::format("retrace: {}", std::filesystem::path(args->file).filename().string());
+                return play(ImageSpan(image.data(), image.size()), title, *args);
+            }};
+}
+
+Action addDefaultPlay(CLI::App& app) {
+    auto args = std::make_shared<PlayArgs>();
+    addPlayOptions(app, *args);
+    return [args] {
+        if (const auto bundled = host::selfBundledImage()) {
+            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
+        }
+        return play(host::builtinIntro(), "retrace", *args);
+    };
+}
+
+}  // namespace retrace::cli

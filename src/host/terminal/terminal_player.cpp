@@ -1,0 +1,221 @@
+#include "host/terminal/terminal_player.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/errors.hpp"
+#include "host/terminal/half_blocks.hpp"
+#include "host/terminal/terminal_keys.hpp"
+#include "machine/clock.hpp"
+#include "machine/machine.hpp"
+
+namespace retrace::host::terminal {
+namespace {
+
+constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr std::string_view kLeave = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+constexpr std::array kFatalSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the signal handlers need to put the terminal back; set only while a Tty is open.
+volatile std::sig_atomic_t gTtyFd = -1;
+termios gSavedModes{};
+std::atomic<bool> gResized{false};
+
+void writeAll(int fd, std::string_view s) {
+    while (!s.empty()) {
+        const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more to show
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void restoreFromSignal(int sig) {
+    const int fd = gTtyFd;
+    if (fd >= 0) {
+        // ESC first ends any sequence the writer was cut off in.
+        [[maybe_unused]] const ssize_t n = ::write(fd, kLeave.data(), kLeave.size());
+        ::tcsetattr(fd, TCSANOW, &gSavedModes);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);  // delivered when the handler returns: the default action ends the program
+}
+
+void noteResize(int) { gResized = true; }
+
+// The controlling terminal in raw input mode on its alternate screen, for the show's length.
+class Tty {
+public:
+    Tty() {
+        fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) throw InputError("no display and no terminal to play in");
+        if (::tcgetattr(fd_, &saved_) != 0) {
+            ::close(fd_);
+            throw InputError("no display and no terminal to play in");
+        }
+        gSavedModes = saved_;
+        struct sigaction fatal{};
+        fatal.sa_handler = restoreFromSignal;
+        sigemptyset(&fatal.sa_mask);
+        for (std::size_t i = 0; i < kFatalSignals.size(); ++i) ::sigaction(kFatalSignals[i], &fatal, &previous_[i]);
+        struct sigaction winch{};
+        winch.sa_handler = noteResize;
+        sigemptyset(&winch.sa_mask);
+        winch.sa_flags = SA_RESTART;
+        ::sigaction(SIGWINCH, &winch, &previousWinch_);
+        gTtyFd = fd_;
+
+        termios raw = saved_;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped show would leave the terminal raw
+        ::tcsetattr(fd_, TCSANOW, &raw);
+        writeAll(fd_, kEnter);
+    }
+    Tty(const Tty&) = delete;
+    Tty& operator=(const Tty&) = delete;
+    ~Tty() {
+        writeAll(fd_, kLeave);
+        ::tcsetattr(fd_, TCSADRAIN, &saved_);
+        gTtyFd = -1;
+        for (std::size_t i = 0; i < kFatalSignals.size(); ++i) ::sigaction(kFatalSignals[i], &previous_[i], nullptr);
+        ::sigaction(SIGWINCH, &previousWinch_, nullptr);
+        ::close(fd_);
+    }
+
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] Layout layout() const {
+        winsize ws{};
+        if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return fitPicture(80, 24);
+        return fitPicture(ws.ws_col, ws.ws_row);
+    }
+
+private:
+    int fd_ = -1;
+    termios saved_{};
+    std::array<struct sigaction, kFatalSignals.size()> previous_{};
+    struct sigaction previousWinch_{};
+};
+
+// Takes frames on the PC's thread and draws the newest on a thread of its own; reads keys.
+class TerminalShow final : public machine::FrameSink, public machine::KeySource {
+public:
+    explicit TerminalShow(Tty& tty) : tty_(tty), back_(kFrameBytes), front_(kFrameBytes) {
+        // The writer takes no signals: their handlers run on the PC's thread.
+        sigset_t all, old;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &old);
+        writer_ = std::thread([this] { draw(); });
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    TerminalShow(const TerminalShow&) = delete;
+    TerminalShow& operator=(const TerminalShow&) = delete;
+    ~TerminalShow() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
+    }
+
+    void frameCompleted(const machine::Frame& frame) override {
+        {
+            std::lock_guard lock(mutex_);
+            std::memcpy(back_.data(), frame.rgb, kFrameBytes);
+            fresh_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
+        pollfd p{tty_.fd(), POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+            std::array<std::uint8_t, 256> buf{};
+            const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
+            if (n <= 0) break;
+            for (const std::uint8_t b : scanCodesForInput({buf.data(), static_cast<std::size_t>(n)})) out.add(b);
+        }
+    }
+
+private:
+    static constexpr std::size_t kFrameBytes = 640 * 400 * 3;
+
+    void draw() {
+        Layout layout = tty_.layout();
+        std::vector<Cell> shown;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return fresh_ || stop_; });
+                if (!fresh_) return;
+                std::swap(back_, front_);
+                fresh_ = false;
+            }
+            std::string out;
+            if (gResized.exchange(false)) {
+                layout = tty_.layout();
+                shown.clear();
+                out = "\x1b[0m\x1b[2J";
+            }
+            auto cells = sampleFrame(front_.data(), layout);
+            out += drawCells(cells, shown, layout);
+            writeAll(tty_.fd(), out);
+            shown = std::move(cells);
+        }
+    }
+
+    Tty& tty_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<std::uint8_t> back_, front_;
+    bool fresh_ = false;
+    bool stop_ = false;
+    std::thread writer_;
+};
+
+}  // namespace
+
+bool terminalAvailable() {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool tty = ::isatty(fd) != 0;
+    ::close(fd);
+    return tty;
+}
+
+RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
+                          machine::ConsoleOutput* console) {
+    Tty tty;
+    gResized = false;
+    machine::WallClock clock;
+    RunOutcome outcome;
+    {
+        TerminalShow show(tty);
+        RunSetup setup;
+        setup.clock = &clock;
+        setup.frames = &show;
+        setup.keys = &show;
+        setup.console = console;
+        outcome = runIntro(image, setup);
+    }
+    return outcome;
+}
+
+}  // namespace retrace::host::terminal

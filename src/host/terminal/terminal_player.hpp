@@ -1,0 +1,26 @@
+// Plays an intro in the terminal: the picture in 24-bit colour half blocks scaled to the
+// terminal's size, on the alternate screen, with the keys read from the terminal. The show
+// keeps the display's 70.086 Hz; a writer thread draws the newest frame whenever the terminal
+// has taken the last one, so a slow terminal drops frames instead of slowing the show.
+//
+// The terminal is restored (colours, cursor, main screen, input modes) on every way out: the
+// end of the show, an exception, and SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
+// program at once. Ctrl+Z is switched off while the show runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/runner.hpp"
+#include "machine/host_interfaces.hpp"
+
+namespace retrace::host::terminal {
+
+// True when a terminal to play in can be opened (the controlling terminal, /dev/tty).
+bool terminalAvailable();
+
+// Throws InputError when there is no terminal.
+RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
+                          machine::ConsoleOutput* console);
+
+}  // namespace retrace::host::terminal

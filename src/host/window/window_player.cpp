@@ -1,0 +1,346 @@
+#include "host/window/window_player.hpp"
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "host/window/sdl_keys.hpp"
+#include "machine/clock.hpp"
+#include "machine/machine.hpp"
+
+namespace retrace::host::window {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 400;
+constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 3;
+constexpr int kPictureWidth = 640;  // the picture's 4:3 shape at its default size
+constexpr int kPictureHeight = 480;
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t gSignal = 0;
+void noteSignal(int sig) { gSignal = sig; }
+
+// Installs the stop signals' handler for its lifetime.
+class StopSignals {
+public:
+    StopSignals() {
+        gSignal = 0;
+        struct sigaction action{};
+        action.sa_handler = noteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i) ::sigaction(kStopSignals[i], &action, &previous_[i]);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    ~StopSignals() {
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    }
+
+private:
+    std::array<struct sigaction, kStopSignals.size()> previous_{};
+};
+
+struct IntervalStats {
+    std::size_t count = 0;
+    double mean = 0, sd = 0, min = 0, max = 0;  // milliseconds
+};
+
+IntervalStats intervals(const std::vector<SteadyClock::time_point>& times) {
+    IntervalStats s;
+    if (times.size() < 2) return s;
+    std::vector<double> ms;
+    ms.reserve(times.size() - 1);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        ms.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+    }
+    s.count = ms.size();
+    for (const double v : ms) s.mean += v;
+    s.mean /= static_cast<double>(ms.size());
+    for (const double v : ms) s.sd += (v - s.mean) * (v - s.mean);
+    s.sd = std::sqrt(s.sd / static_cast<double>(ms.size()));
+    const auto [lo, hi] = std::ranges::minmax_element(ms);
+    s.min = *lo;
+    s.max = *hi;
+    return s;
+}
+
+double cpuSeconds() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return secs(use.ru_utime) + secs(use.ru_stime);
+}
+
+// The PC's side: takes frames and hands out keys on the PC's thread; the window's thread
+// takes the newest frame and queues keys.
+class WindowShow final : public machine::FrameSink, public machine::KeySource {
+public:
+    WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFrameBytes) {}
+
+    // ---- PC thread ----
+    void frameCompleted(const machine::Frame& frame) override {
+        {
+            std::lock_guard lock(mutex_);
+            std::memcpy(back_.data(), frame.rgb, kFrameBytes);
+            fresh_ = true;
+            if (timing_) completed_.push_back(SteadyClock::now());
+        }
+        if (!eventPending_.exchange(true)) {
+            SDL_Event e{};
+            e.type = frameEvent_;
+            SDL_PushEvent(&e);
+        }
+    }
+
+    void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
+        if (stop_ && pc_ != nullptr) pc_->requestStop();
+        std::lock_guard lock(mutex_);
+        while (!keys_.empty() && out.add(keys_.front())) keys_.pop_front();
+    }
+
+    void attach(machine::Machine& pc) { pc_ = &pc; }
+
+    // ---- window thread ----
+    // Swaps the newest frame into `into`; false when none came since the last call.
+    bool takeFrame(std::vector<std::uint8_t>& into) {
+        eventPending_ = false;
+        std::lock_guard lock(mutex_);
+        if (!fresh_) return false;
+        std::swap(back_, into);
+        fresh_ = false;
+        return true;
+    }
+    void press(const std::vector<std::uint8_t>& codes) {
+        std::lock_guard lock(mutex_);
+        keys_.insert(keys_.end(), codes.begin(), codes.end());
+    }
+    void stop() { stop_ = true; }
+    std::vector<SteadyClock::time_point> completionTimes() {
+        std::lock_guard lock(mutex_);
+        return completed_;
+    }
+
+private:
+    const Uint32 frameEvent_;
+    const bool timing_;
+    std::atomic<bool> eventPending_{false};
+    std::atomic<bool> stop_{false};
+    machine::Machine* pc_ = nullptr;  // used on the PC's thread only
+    std::mutex mutex_;
+    std::vector<std::uint8_t> back_;
+    bool fresh_ = false;
+    std::deque<std::uint8_t> keys_;
+    std::vector<SteadyClock::time_point> completed_;
+};
+
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool initialised = false;
+    SdlWindow() = default;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+    ~SdlWindow() {
+        if (texture != nullptr) SDL_DestroyTexture(texture);
+        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        if (initialised) SDL_Quit();
+    }
+};
+
+bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.integerScale ? "nearest" : "linear");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    w.initialised = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
+                                kPictureHeight, flags);
+    if (w.window == nullptr) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(w.window, options.integerScale ? kPictureWidth : kPictureWidth / 4,
+                             options.integerScale ? kPictureHeight : kPictureHeight / 4);
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (w.renderer == nullptr) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_RenderSetLogicalSize(w.renderer, kPictureWidth, kPictureHeight);
+    SDL_RenderSetIntegerScale(w.renderer, options.integerScale ? SDL_TRUE : SDL_FALSE);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+    if (w.texture == nullptr) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_RenderPresent(w.renderer);
+    return true;
+}
+
+void toggleFullscreen(SDL_Window* window) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void printStats(const std::vector<SteadyClock::time_point>& completed, const std::vector<SteadyClock::time_point>& presented,
+                double seconds, double cpu) {
+    const auto c = intervals(completed);
+    const auto p = intervals(presented);
+    fmt::print(stderr,
+               "retrace: {:.1f} s, {} frames completed ({:.3f} Hz), interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms "
+               "max {:.3f} ms\n",
+               seconds, completed.size(), c.mean > 0 ? 1000.0 / c.mean : 0.0, c.mean, c.sd, c.min, c.max);
+    fmt::print(stderr, "retrace: {} frames presented, interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms max {:.3f} ms\n",
+               presented.size(), p.mean, p.sd, p.min, p.max);
+    fmt::print(stderr, "retrace: CPU {:.1f}% of one core\n", seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+}
+
+}  // namespace
+
+bool displayAvailable() {
+    const auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::content::kImageSize> image,
+                                         machine::ConsoleOutput* console, const WindowOptions& options, std::string& why) {
+    SdlWindow w;
+    if (!openWindow(w, options, why)) return std::nullopt;
+    const Uint32 frameEvent = SDL_RegisterEvents(2);
+    const Uint32 finishedEvent = frameEvent + 1;
+    StopSignals signals;
+
+    WindowShow show(frameEvent, options.stats);
+    machine::WallClock clock;
+    WindowResult result;
+    std::exception_ptr failure;
+    std::mutex doneMutex;
+    std::condition_variable doneCv;
+    bool done = false;
+
+    const auto started = SteadyClock::now();
+    const double cpuAtStart = cpuSeconds();
+    std::thread pc([&] {
+        try {
+            RunSetup setup;
+            setup.clock = &clock;
+            setup.frames = &show;
+            setup.keys = &show;
+            setup.console = console;
+            setup.started = [&show](machine::Machine& m) { show.attach(m); };
+            result.outcome = runIntro(image, setup);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(doneMutex);
+            done = true;
+        }
+        doneCv.notify_all();
+        SDL_Event e{};
+        e.type = finishedEvent;
+        SDL_PushEvent(&e);
+    });
+
+    std::vector<std::uint8_t> front(kFrameBytes);
+    std::vector<SteadyClock::time_point> presented;
+    bool finished = false;
+    bool haveFrame = false;
+    while (!finished && !result.closed) {
+        SDL_Event e;
+        bool frame = false;
+        bool redraw = false;
+        if (SDL_WaitEventTimeout(&e, 50) != 0) {
+            do {
+                if (e.type == frameEvent) {
+                    frame = true;
+                } else if (e.type == finishedEvent) {
+                    finished = true;
+                } else if (e.type == SDL_QUIT) {
+                    result.closed = true;
+                } else if (e.type == SDL_WINDOWEVENT) {
+                    redraw = true;
+                } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+                    const auto& k = e.key.keysym;
+                    const bool down = e.type == SDL_KEYDOWN;
+                    const bool altEnter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
+                    if (down && (k.scancode == SDL_SCANCODE_F11 || altEnter)) {
+                        if (e.key.repeat == 0) toggleFullscreen(w.window);
+                        continue;
+                    }
+                    const auto action = !down ? KeyAction::Release : e.key.repeat != 0 ? KeyAction::Repeat : KeyAction::Press;
+                    show.press(scanCodesFor(k.scancode, action));
+                }
+            } while (SDL_PollEvent(&e) != 0);
+        }
+        if (gSignal != 0) {
+            result.closed = true;
+            result.signal = gSignal;
+        }
+        if (finished || result.closed) break;
+        if (frame && show.takeFrame(front)) {
+            SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 3);
+            haveFrame = true;
+            redraw = true;
+        }
+        if (redraw) {
+            SDL_RenderClear(w.renderer);
+            if (haveFrame) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+            SDL_RenderPresent(w.renderer);
+            if (options.stats && frame) presented.push_back(SteadyClock::now());
+        }
+    }
+
+    if (!finished) {
+        // Closed: the PC stops at its next retrace. A program that never waits for one again
+        // cannot be stopped, so the process ends without it.
+        show.stop();
+        std::unique_lock lock(doneMutex);
+        if (!doneCv.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) {
+            std::fflush(stdout);
+            std::_Exit(result.signal != 0 ? 128 + result.signal : 0);
+        }
+    }
+    pc.join();
+    if (failure) std::rethrow_exception(failure);
+    if (options.stats) {
+        const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+        printStats(show.completionTimes(), presented, seconds, cpuSeconds() - cpuAtStart);
+    }
+    return result;
+}
+
+}  // namespace retrace::host::window

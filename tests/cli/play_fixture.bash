@@ -1,0 +1,68 @@
+# Sourced by the play, window, terminal and bundle tests: a small content image and helpers.
+#
+# The image: the usual start values, a picture whose left half is red (colour 1) and right
+# half blue (colour 2), an empty scroll band at rows 180..195, and an end screen of two rows:
+# "RETRACE END" in yellow on blue, then the bytes of an escape sequence (ESC [ 2 J). The exit
+# text is CR LF CR LF "bye" ESC CR LF, so the DOS prompt would come on row 3.
+
+poke() {  # FILE OFFSET HEX...
+  local file=$1 offset=$2
+  shift 2
+  # shellcheck disable=SC2059
+  printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+fill() {  # FILE OFFSET COUNT OCTAL-BYTE
+  head -c "$3" /dev/zero | tr '\0' "\\$4" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+make_test_image() {  # OUT
+  local out=$1 i order=""
+  head -c 159097 /dev/zero > "$out"
+  poke "$out" 64036 ff ff ff ff              # scriptPos, reserved FFFFh
+  poke "$out" 82541 fe ff                    # reserved FFFEh
+  poke "$out" 84079 40 40 03                 # fade steps, reserved 03h
+  poke "$out" 84903 90 01                    # splitLine 400
+  fill "$out" 84905 312 14                   # reserved 0Ch bytes
+  poke "$out" 85217 43 55 54                 # "CUT"
+  fill "$out" 85220 50 44                    # exit text: all "$" ...
+  poke "$out" 85220 0d 0a 0d 0a 62 79 65 1b 0d 0a  # ... after CR LF CR LF "bye" ESC CR LF
+  for i in $(seq 0 159); do order+=$(printf '%02x ' "$i"); done
+  # shellcheck disable=SC2086
+  poke "$out" 85270 $order                   # tile order in
+  # shellcheck disable=SC2086
+  poke "$out" 85430 $order                   # tile order out
+  poke "$out" 85590 01 01 01 04 00 04 00 ff ff  # effects, slide speeds, cycleTop
+  poke "$out" 85799 10 00 10 00              # glyph height and width 16
+  poke "$out" 86315 00 e1 02 00 20 e7        # band at row 180, speed 2, script " " + end
+  poke "$out" 90319 40 01                    # endScreenLength 320
+  poke "$out" 90321 52 1e 45 1e 54 1e 52 1e 41 1e 43 1e 45 1e 20 1e 45 1e 4e 1e 44 1e
+  poke "$out" 90481 1b 07 5b 07 32 07 4a 07  # row 1: ESC [ 2 J
+  poke "$out" 94332 3f 00 00 00 00 3f        # colours 1 red, 2 blue
+  local row
+  row=$(mktemp)
+  { head -c 160 /dev/zero | tr '\0' '\1'; head -c 160 /dev/zero | tr '\0' '\2'; } > "$row"
+  for i in $(seq 1 200); do cat "$row"; done | dd of="$out" bs=1 seek=95097 conv=notrunc status=none
+  rm -f "$row"
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit 0
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+wait_for() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 10; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
