@@ -56,6 +56,34 @@ TEST(FadeToBlack, OutroAfterStartFadeStillTakesSixtyFourSteps) {
     EXPECT_EQ(rig.frames().front().dac, lowered(machine::defaultGraphicsPalette(), 1));
 }
 
+// The step counters are working fields of the image with a stored start value of 64. The
+// start fade and the fade-in run on what is stored; the outro fade sets its own 64. A stored
+// 0 counts down through 255: 256 steps, never more.
+struct StoredCounterCase {
+    std::uint8_t stored;
+    std::uint64_t startSteps;
+};
+
+void PrintTo(const StoredCounterCase& c, std::ostream* os) { *os << "stored " << int(c.stored); }
+
+class StoredCounter : public testing::TestWithParam<StoredCounterCase> {};
+
+TEST_P(StoredCounter, BoundsTheStartFadeAndTheFadeInButNotTheOutroFade) {
+    const auto [stored, steps] = GetParam();
+    TestImage image;
+    image.view().setFadeOutSteps(stored);
+    image.view().setFadeInSteps(stored);
+    Rig rig(image);
+    EXPECT_EQ(rig.retracesOf([](auto& show) { fadeToBlack(show, FadeUse::Start); }), steps);
+    rig.enterGraphics();
+    EXPECT_EQ(rig.retracesOf([](auto& show) { fadeInPicture(show); }), steps);
+    EXPECT_EQ(rig.retracesOf([](auto& show) { fadeToBlack(show, FadeUse::Outro); }), 64u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, StoredCounter,
+                         testing::Values(StoredCounterCase{64, 64}, StoredCounterCase{1, 1},
+                                         StoredCounterCase{0, 256}, StoredCounterCase{255, 255}));
+
 struct FadeInCase {
     const char* name;
     std::uint8_t (*value)(std::size_t byteIndex);
