@@ -57,6 +57,10 @@ void shiftBand(Show& show) {
 
 void renderFrame(Show& show) {
     display::waitRetrace(show);
+    presentBand(show);
+}
+
+void presentBand(Show& show) {
     const BandGeometry g = bandGeometry(show.image);
     const auto band = show.image.bandBuffer();
     std::size_t dest = show.image.bandScreenOffset();

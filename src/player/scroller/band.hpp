@@ -22,6 +22,10 @@ BandGeometry bandGeometry(const content::ContentImage& image);
 void scrollStep(Show& show);
 void drawGlyph(Show& show, std::uint8_t code);
 void shiftBand(Show& show);
+// Waits for the retrace, then presentBand.
 void renderFrame(Show& show);
+// What a frame writes once its retrace has begun: the band's visible rows to graphics memory
+// at bandScreenOffset, then every active cycle range to the DAC.
+void presentBand(Show& show);
 
 }  // namespace retrace::player::scroller
