@@ -1,0 +1,128 @@
+// Hand-written sources: defaults, the font grid, the script notation, and errors that name the
+// file, line and column.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "authoring_fixtures.hpp"
+#include "host/authoring/indexed_png.hpp"
+#include "host/authoring/script_text.hpp"
+#include "host/authoring/source_folder.hpp"
+#include "host/errors.hpp"
+
+namespace retrace::test::authoring {
+namespace {
+
+namespace a = host::authoring;
+
+void writeSheet(const ScratchFolder& folder, std::string_view name) {
+    a::IndexedImage sheet;
+    sheet.width = 320;
+    sheet.height = 200;
+    sheet.pixels.assign(64000, 3);
+    sheet.paletteSize = 256;
+    for (std::size_t i = 0; i < 768; ++i) sheet.rgb[i] = static_cast<std::uint8_t>(i);
+    a::writeIndexedPng(folder.path() / name, sheet);
+}
+
+TEST(AuthoringSources, AFewLinesMakeAnIntro) {
+    const ScratchFolder folder;
+    folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 26\n");
+    writeSheet(folder, "font.png");
+    folder.write("script.txt", "Hello\nworld{restart}\n");
+    folder.write("endscreen.txt", "{yellow on blue}Bye\n\nsee you\n");
+    auto bytes = a::packSources(folder.path());
+    Image image;
+    image.bytes = bytes;
+    const auto v = image.view();
+    EXPECT_EQ(v.glyphOffset('A'), 0);
+    EXPECT_EQ(v.glyphOffset('B'), 8);
+    EXPECT_EQ(v.glyphOffset('Z'), 25 * 8);
+    EXPECT_EQ(v.glyphOffset('h'), v.glyphOffset('H')) << "lower case takes the capitals' glyphs";
+    EXPECT_EQ(v.glyphOffset('!'), 0) << "codes without a glyph hold 0";
+    EXPECT_EQ(std::string(v.scrollScript().begin(), v.scrollScript().begin() + 12), "Hello world\xE7");
+    EXPECT_EQ(v.scrollScript()[12], 0);
+    EXPECT_EQ(v.fontSheet()[1234], 3);
+    // The usual start values elsewhere.
+    const Image blank;
+    for (const auto offset : {field::kStartEffect, field::kIntroEffect, field::kOutroEffect, field::kScrollSpeed,
+                              field::kBandScreenOffset, field::kTileOrderIn, field::kTileOrderOut + 159, field::kScriptPos}) {
+        EXPECT_EQ(bytes[offset], blank.bytes[offset]) << "offset " << offset;
+    }
+    EXPECT_EQ(v.banner()[0], 'r');
+    // The end screen: three rows written, the prompt below them.
+    EXPECT_EQ(v.endScreenLength(), 3 * 160);
+    EXPECT_EQ(v.endScreen()[0], 'B');
+    EXPECT_EQ(v.endScreen()[1], 0x1E);
+    EXPECT_EQ(v.endScreen()[2 * 160], 's');
+    EXPECT_EQ(v.endScreen()[2 * 160 + 1], 0x1E) << "the colour carries on to later rows";
+    EXPECT_EQ(std::string(v.exitFeedText().begin(), v.exitFeedText().begin() + 7), "\n\r\n\r\n\r$");
+}
+
+TEST(AuthoringSources, ScriptNotation) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"A\nB\n", {'A', ' ', 'B'}},
+        {"A{faster}\nB", {'A', 0xF2, 'B'}},
+        {"A{# note}\n\nB", {'A', ' ', 'B'}},
+        {"{{x}", {'{', 'x', '}'}},
+        {"{0x41*3 66}{}", {'A', 'A', 'A', 'B'}},
+        {"{slower 2}{cycle 231 242 5}{copy 0 16 0x20}{drop}{drop-restore}{restart}",
+         {0xF3, 0xF3, 0xFA, 231, 242, 5, 0xFD, 0, 16, 32, 0xFC, 0xFB, 0xE7}},
+        {"{faster}{pause 3}", {0xF2, 0xF3, 0xF3, 0xF3, ' ', ' ', ' ', 0xF2, 0xF2, 0xF2}},
+        {"a\r\nb\r\n", {'a', ' ', 'b'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(a::parseScriptText(c.text, "script.txt", 2), c.bytes);
+    }
+}
+
+TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
+    const std::string tooLong(4001, 'A');
+    const std::string wideRow(81, 'x');
+    struct Case {
+        std::map<std::string, std::string> files;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"script.txt", "AB\n  {cylce 1 2 3}"}}, "script.txt:2:4: unknown tag {cylce}"},
+        {{{"script.txt", "{cycle 1 2}"}}, "script.txt:1:2: {cycle} takes 3 numbers"},
+        {{{"script.txt", "A{restart\nB"}}, "script.txt:1:2: this tag has no closing"},
+        {{{"script.txt", "{cycle 1 300 2}"}}, "script.txt:1:10: end colour 300 is out of range"},
+        {{{"script.txt", "ok\n\xC3\xA9"}}, "script.txt:2:1: character U+00E9"},
+        {{{"script.txt", "\tA"}}, "script.txt:1:1: a tab"},
+        {{{"script.txt", tooLong}}, "script.txt:1:4001: the script is 4001 bytes long"},
+        {{{"intro.toml", "[font]\nwidht = 8\n"}}, "intro.toml:2:1: unknown setting \"widht\" in [font]"},
+        {{{"intro.toml", "[effects]\nintro = \"zoom\"\n"}}, "intro.toml:2:9: unknown intro effect \"zoom\""},
+        {{{"intro.toml", "[font]\nwidth = -1\n"}}, "intro.toml:2:9: width must lie in 0..65535"},
+        {{{"intro.toml", "banner = 1 = 2\n"}}, "intro.toml:1:"},
+        {{{"intro.toml", "[[patch]]\nfield = \"nope\"\nbytes = \"00\"\n"}}, "intro.toml:2:9: no field \"nope\""},
+        {{{"intro.toml", "[[patch]]\nfield = \"marker\"\nat = 2\nbytes = \"0000\"\n"}}, "intro.toml:4:9: 2 bytes from 2 run past"},
+        {{{"intro.toml", "[picture]\nfile = \"../x.png\"\n"}}, "intro.toml:2:8: files are named relative"},
+        {{{"endscreen.txt", "ok\n{purple}Hi"}}, "endscreen.txt:2:2: unknown colour \"purple\""},
+        {{{"endscreen.txt", "{white on yellow}"}}, "endscreen.txt:1:11: \"yellow\" is no background colour"},
+        {{{"endscreen.txt", wideRow}}, "endscreen.txt:1:81: a row holds 80 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const ScratchFolder folder;
+        folder.write("intro.toml", "");
+        for (const auto& [name, text] : c.files) folder.write(name, text);
+        try {
+            (void)a::packSources(folder.path());
+            ADD_FAILURE() << "no error";
+        } catch (const host::InputError& e) {
+            const std::string message = e.what();
+            const std::string expected = (folder.path() / c.expected).string();
+            EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace retrace::test::authoring
