@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The authoring commands as a user runs them: pack a hand-written folder, info, check,
+# unpack and pack again, extract from a file that carries the image, and their errors.
+set -euo pipefail
+retrace="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir src
+cat > src/intro.toml <<'TOML'
+[effects]
+intro = "fade-in"
+[scroll]
+speed = 1
+TOML
+printf 'HELLO FROM A HAND-WRITTEN INTRO {cycle 1 5 0}{pause 10}{drop}{restart}\n' > src/script.txt
+printf '{white on blue}The end\n' > src/endscreen.txt
+
+"$retrace" pack src -o intro.bin 2> pack.err || fail "pack failed: $(cat pack.err)"
+[ "$(stat -c %s intro.bin)" = 159097 ] || fail "packed image has the wrong size"
+[ ! -s pack.err ] || fail "pack warned about a valid intro: $(cat pack.err)"
+
+"$retrace" check intro.bin > check.out || fail "check rejected a valid intro: $(cat check.out)"
+"$retrace" info intro.bin > info.out
+grep -q "2 fade in" info.out || fail "info does not name the intro effect"
+grep -q "The end" info.out || fail "info does not show the end screen"
+
+"$retrace" unpack intro.bin again
+for f in intro.toml picture.png font.png script.txt endscreen.txt; do
+  [ -f "again/$f" ] || fail "unpack wrote no $f"
+done
+"$retrace" pack again -o again.bin
+cmp -s intro.bin again.bin || fail "pack(unpack(x)) differs from x"
+
+# An image carried after other bytes, as in a program file, and followed by more.
+head -c 4321 /dev/urandom > carrier.exe
+cat intro.bin >> carrier.exe
+head -c 777 /dev/urandom >> carrier.exe
+"$retrace" extract carrier.exe -o found.bin > extract.out
+cmp -s intro.bin found.bin || fail "extract found other bytes"
+grep -q "offset 4321" extract.out || fail "extract does not say where it found the image"
+"$retrace" check carrier.exe > /dev/null || fail "check does not read a carrying file"
+"$retrace" info carrier.exe | grep -q "offset 4321" || fail "info does not read a carrying file"
+
+# A broken limit: exit 1 and one line naming the place.
+printf 'NO RESTART HERE\n' > src/script.txt
+"$retrace" pack src -o broken.bin 2> pack.err
+grep -q "warning: .*scrollScript" pack.err || fail "pack does not warn about a broken limit"
+set +e
+"$retrace" check broken.bin > check.out
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "check exit code $rc for a broken intro"
+[ "$(wc -l < check.out)" = 1 ] || fail "check printed $(wc -l < check.out) lines for one breach"
+grep -q "^broken.bin: scrollScript: " check.out || fail "check line: $(cat check.out)"
+
+# Errors: one line, the file, line and column, non-zero exit, nothing written.
+printf 'HELLO {cylce 1 2 3}{restart}\n' > src/script.txt
+set +e
+"$retrace" pack src -o bad.bin 2> err.out
+rc=$?
+set -e
+[ "$rc" != 0 ] || fail "pack accepted an unknown tag"
+[ "$(wc -l < err.out)" = 1 ] || fail "error is not one line: $(cat err.out)"
+grep -q "src/script.txt:1:8: unknown tag {cylce}" err.out || fail "error names no place: $(cat err.out)"
+[ ! -e bad.bin ] || fail "a failed pack left an output file"
+head -c 1000 /dev/urandom > small.bin
+if "$retrace" extract small.bin -o x.bin 2> err.out; then fail "extract found an image in random bytes"; fi
+grep -q "no content image" err.out || fail "extract error: $(cat err.out)"
+echo "authoring commands: ok"
