@@ -141,6 +141,7 @@ IndexedImage readIndexedPng(const std::filesystem::path& path) {
         }
     }
     out.paletteSize = static_cast<int>(index.size());
+    out.trueColour = true;
     return out;
 }
 

@@ -16,6 +16,7 @@ struct IndexedImage {
     std::vector<std::uint8_t> pixels;   // colour indices, row by row
     std::array<std::uint8_t, 768> rgb{};  // palette, 8 bits a component
     int paletteSize = 0;                  // entries the file holds
+    bool trueColour = false;              // read from an RGB(A) or grey file
 };
 
 // DAC values (0..63) to 8-bit components and back; the two are exact inverses on 0..63.
