@@ -24,6 +24,7 @@ Command addCheckCommand(CLI::App& app);
 Command addUnpackCommand(CLI::App& app);
 Command addPackCommand(CLI::App& app);
 Command addExtractCommand(CLI::App& app);
+Command addShotCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addBundleCommand(CLI::App& app);
 // Adds the play options to the app itself; the action plays the intro this executable

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         cli::addUnpackCommand(app),
         cli::addPackCommand(app),
         cli::addExtractCommand(app),
+        cli::addShotCommand(app),
         cli::addPlayCommand(app),
         cli::addBundleCommand(app),
     };

@@ -1,4 +1,6 @@
-// retrace record: runs an intro headless and writes its frames.
+// retrace record: runs an intro headless, faster than real time, and writes what the display
+// shows to a video, an animation, numbered PNGs or a raw frame stream.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,87 +10,79 @@
 #include <fmt/format.h>
 
 #include "cli/commands.hpp"
+#include "cli/record_options.hpp"
+#include "host/builtin_intro.hpp"
 #include "host/console.hpp"
 #include "host/errors.hpp"
-#include "host/frame_writers.hpp"
-#include "host/image_file.hpp"
-#include "host/key_script.hpp"
-#include "host/runner.hpp"
+#include "host/record/progress.hpp"
+#include "host/record/rates.hpp"
+#include "host/record/recorder.hpp"
 
 namespace retrace::cli {
 namespace {
 
 struct RecordArgs {
-    std::string image;
+    ContentArgs content;
+    SizeArgs size;
     std::string out;
-    std::optional<std::uint64_t> frames;
-    std::string keys;
     std::string format;
+    bool lossless = false;
+    std::string codec;
+    bool quiet = false;
 };
 
 int record(const RecordArgs& args) {
-    const auto bytes = host::readContentImage(args.image);
-    const auto events = host::parseKeyScript(args.keys);
-    host::KeyScript keys(events);
-    if (!args.frames && keys.lastFrame() < 0) {
-        throw host::InputError(
-            "record: the show runs until a key ends it: give --frames N, or --keys with a key such as esc@700");
-    }
-    std::string format = args.format;
-    if (format.empty()) {
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(args.out, ec) || args.out.ends_with('/');
-        format = folder ? "png" : "raw";
-    }
-    const bool toStdout = args.out == "-";
-    if (toStdout && format != "raw") throw host::InputError("record: only the raw format can go to standard output");
+    using namespace host::record;
+    const ImageBytes image = loadImage(args.content.image);
+    const Format format = formatFor(args.out, args.format);
+    OutputOptions output = outputOptions(args.size);
+    output.lossless = args.lossless;
+    output.codec = args.codec;
 
-    std::unique_ptr<host::RawFrameWriter> raw;
-    std::unique_ptr<host::PngFolderWriter> png;
-    machine::FrameSink* sink = nullptr;
-    if (format == "raw") {
-        raw = toStdout ? std::make_unique<host::RawFrameWriter>(stdout)
-                       : std::make_unique<host::RawFrameWriter>(std::filesystem::path(args.out));
-        sink = raw.get();
-    } else {
-        png = std::make_unique<host::PngFolderWriter>(args.out);
-        sink = png.get();
-    }
+    const Plan plan = planRecording(image.span(), contentOptions(args.content));
+    for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
+    if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
+
+    auto writer = openWriter(format, args.out, output);
+    const bool toStdout = args.out == "-";
     // With the frames on standard output, the show's own output goes to standard error.
     host::StreamConsole console(toStdout ? stderr : stdout);
-
-    host::RunSetup setup;
-    setup.frames = sink;
-    setup.keys = &keys;
-    setup.console = &console;
-    setup.frameLimit = args.frames;
-    setup.typedAhead = keys.typedAhead();
-    const auto bytesSpan = std::span<const std::uint8_t, player::content::kImageSize>(bytes.data(), bytes.size());
-    host::runIntro(bytesSpan, setup);
-    if (raw) raw->finish();
+    Progress progress(plan.total(), Progress::wanted(stderr, args.quiet));
+    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&progress] { progress.frameDone(); });
+    writer->finish();
+    progress.finish();
+    if (Progress::wanted(stderr, args.quiet)) {
+        const auto size = chooseSize(format, output);
+        fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", args.out, formatName(format),
+                   size.width(), size.height(), frames, static_cast<double>(frames) / kDisplayRate);
+    }
     return 0;
 }
 
 }  // namespace
 
-
 Command addRecordCommand(CLI::App& app) {
     auto args = std::make_shared<RecordArgs>();
     auto* cmd = app.add_subcommand(
-        "record", "Run an intro headless, as fast as the machine allows, and write every frame it completes");
-    cmd->add_option("IMAGE", args->image, "Content image (159,097 bytes)")->required();
-    cmd->add_option("-o,--output", args->out, "Output: a raw RGB24 file (or - for standard output), or a folder of PNGs")
+        "record",
+        "Record an intro headless, faster than real time: by default the whole intro as a viewer sees it (start "
+        "effect, intro, one pass of the scroll script, Esc, outro, 2 s of the end screen)");
+    addContentOptions(*cmd, args->content);
+    cmd->add_option("-o,--output", args->out,
+                    "Output; the format follows the name: .mp4 .m4v .mkv .webm (FFmpeg), .gif (50 fps), .apng or "
+                    ".png (animated PNG), a folder (numbered PNGs), .rgb .raw or - (raw RGB24 frames; also any "
+                    "other name)")
         ->required();
-    cmd->add_option("--frames", args->frames, "Stop after this many frames (default: when the program exits)");
-    cmd->add_option("--keys", args->keys,
-                    "Keys to press: KEY@F,... presses and releases KEY right after frame F; "
-                    "+KEY holds, -KEY releases; F may be 'start' (typed ahead). "
-                    "KEY: esc, kpminus, kpplus, space, a..z, 0..9, minus, equals, lshift, lctrl, lalt, "
-                    "enter, f1..f12, up, ... or sc:XX (hex make code)");
     cmd->add_option("--format", args->format,
-                    "raw (640x400 RGB24 frames) or png (a folder, one file a frame); "
-                    "default: png for a folder, raw otherwise")
-        ->check(CLI::IsMember({"raw", "png"}));
+                    "Format whatever the name: raw (RGB24 frames), png (a folder, a file a frame), mp4, mkv, webm, "
+                    "gif, apng")
+        ->check(CLI::IsMember(host::record::formatNames()));
+    addSizeOptions(*cmd, args->size);
+    cmd->add_flag("--lossless", args->lossless,
+                  "Lossless video for archives: FFV1 in .mkv, lossless RGB H.264 in .mp4, lossless VP9 in .webm "
+                  "(GIF, APNG, PNG and raw are always lossless)");
+    cmd->add_option("--codec", args->codec, "FFmpeg encoder for mp4, mkv, webm (default libx264; libvpx-vp9 for webm)");
+    cmd->add_flag("-q,--quiet", args->quiet, "No progress line");
     return {cmd, [args] { return record(*args); }};
 }
 

@@ -10,30 +10,50 @@
 
 namespace retrace::host {
 
-RawFrameWriter::RawFrameWriter(const std::filesystem::path& path) : file_(std::make_unique<AtomicFile>(path)) {}
+namespace {
+constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
+}
 
-RawFrameWriter::RawFrameWriter(std::FILE* stream) : stream_(stream) {}
+RawFrameWriter::RawFrameWriter(const std::filesystem::path& path, record::OutputSize size)
+    : file_(std::make_unique<record::OutputFile>(path)), owned_(true), scaler_(size) {
+    stream_ = std::fopen(file_->writePath().c_str(), "wb");
+    if (stream_ == nullptr) throw InputError(file_->describe("cannot create", std::strerror(errno)));
+    buffer_ = std::make_unique<char[]>(kStreamBuffer);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, kStreamBuffer);
+}
+
+RawFrameWriter::RawFrameWriter(std::FILE* stream, record::OutputSize size) : stream_(stream), scaler_(size) {}
+
+RawFrameWriter::~RawFrameWriter() {
+    if (owned_ && stream_ != nullptr) std::fclose(stream_);
+}
+
+void RawFrameWriter::fail() {
+    const int err = errno;
+    if (file_) throw InputError(file_->describe("write failed", std::strerror(err)));
+    throw InputError(fmt::format("frame stream: write failed: {}", std::strerror(err)));
+}
 
 void RawFrameWriter::frameCompleted(const machine::Frame& frame) {
-    const std::span<const std::uint8_t> bytes(frame.rgb, machine::Vga::kFrameBytes);
-    if (file_) {
-        file_->write(bytes);
-    } else if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-        throw InputError(fmt::format("frame stream: write failed: {}", std::strerror(errno)));
-    }
+    const auto size = scaler_.size();
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
+    if (std::fwrite(scaler_.scale(frame.rgb), 1, bytes, stream_) != bytes) fail();
 }
 
 void RawFrameWriter::finish() {
-    if (file_) {
+    if (std::fflush(stream_) != 0) fail();
+    if (owned_) {
+        std::FILE* s = stream_;
+        stream_ = nullptr;
+        if (std::fclose(s) != 0) fail();
         file_->commit();
-        file_.reset();
-    } else if (std::fflush(stream_) != 0) {
-        throw InputError(fmt::format("frame stream: write failed: {}", std::strerror(errno)));
     }
 }
 
-PngFolderWriter::PngFolderWriter(std::filesystem::path folder, PngOptions options)
-    : folder_(std::move(folder)), options_(options) {
+PngFolderWriter::PngFolderWriter(std::filesystem::path folder, PngOptions options, record::OutputSize size)
+    : folder_(std::move(folder)), options_(options), scaler_(size) {
+    options_.aspectX = size.physX();
+    options_.aspectY = size.physY();
     std::error_code ec;
     if (std::filesystem::exists(folder_, ec) && !std::filesystem::is_directory(folder_, ec)) {
         throw InputError(fmt::format("{}: exists and is not a folder", folder_.string()));
@@ -47,8 +67,8 @@ std::filesystem::path PngFolderWriter::framePath(const std::filesystem::path& fo
 }
 
 void PngFolderWriter::frameCompleted(const machine::Frame& frame) {
-    writePng(framePath(folder_, frame.number), frame.rgb, machine::Vga::kFrameWidth, machine::Vga::kFrameHeight,
-             options_);
+    const auto size = scaler_.size();
+    writePng(framePath(folder_, frame.number), scaler_.scale(frame.rgb), size.width(), size.height(), options_);
 }
 
 }  // namespace retrace::host

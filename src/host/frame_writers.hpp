@@ -5,35 +5,54 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/atomic_file.hpp"
 #include "host/png.hpp"
+#include "host/record/output_file.hpp"
+#include "host/record/output_size.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host {
 
-// 640x400 RGB24 frames, one after another. To a file (written atomically) or to a stream.
-class RawFrameWriter final : public machine::FrameSink {
+// A sink that writes a recording and must be finished to keep it: until finish() returns, the
+// requested output holds nothing of it (a failed or abandoned recording leaves no file).
+class FrameWriter : public machine::FrameSink {
 public:
-    explicit RawFrameWriter(const std::filesystem::path& path);
-    explicit RawFrameWriter(std::FILE* stream);
+    virtual void finish() = 0;
+};
+
+// RGB24 frames (640x400 unless scaled), one after another. To a file (renamed into place when
+// finished; a device is written in place) or to a stream.
+class RawFrameWriter final : public FrameWriter {
+public:
+    explicit RawFrameWriter(const std::filesystem::path& path, record::OutputSize size = {});
+    explicit RawFrameWriter(std::FILE* stream, record::OutputSize size = {});
+    ~RawFrameWriter() override;
+    RawFrameWriter(const RawFrameWriter&) = delete;
+    RawFrameWriter& operator=(const RawFrameWriter&) = delete;
     void frameCompleted(const machine::Frame& frame) override;
-    void finish();
+    void finish() override;
 
 private:
-    std::unique_ptr<AtomicFile> file_;
+    [[noreturn]] void fail();
+
+    std::unique_ptr<record::OutputFile> file_;
+    std::unique_ptr<char[]> buffer_;  // declared before stream_: outlives it
     std::FILE* stream_ = nullptr;
+    bool owned_ = false;
+    record::FrameScaler scaler_;
 };
 
 // OUT/frame-000000.png, OUT/frame-000001.png, ... The folder is made if missing.
-class PngFolderWriter final : public machine::FrameSink {
+class PngFolderWriter final : public FrameWriter {
 public:
-    explicit PngFolderWriter(std::filesystem::path folder, PngOptions options = {});
+    explicit PngFolderWriter(std::filesystem::path folder, PngOptions options = {}, record::OutputSize size = {});
     void frameCompleted(const machine::Frame& frame) override;
+    void finish() override {}
     [[nodiscard]] static std::filesystem::path framePath(const std::filesystem::path& folder, std::uint64_t n);
 
 private:
     std::filesystem::path folder_;
     PngOptions options_;
+    record::FrameScaler scaler_;
 };
 
 }  // namespace retrace::host

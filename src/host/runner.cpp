@@ -6,9 +6,31 @@
 #include "player/show.hpp"
 
 namespace retrace::host {
+namespace {
+
+// Passes frames on to the host's sink, then lets the host look at the PC.
+class ObservedSink final : public machine::FrameSink {
+public:
+    ObservedSink(machine::FrameSink* inner, const RunSetup& setup) : inner_(inner), setup_(setup) {}
+    [[nodiscard]] bool wantsPixels() const override { return inner_ != nullptr && inner_->wantsPixels(); }
+    void frameCompleted(const machine::Frame& frame) override {
+        if (inner_ != nullptr) inner_->frameCompleted(frame);
+        if (pc_ != nullptr) setup_.afterFrame(*pc_, frame.number);
+    }
+    const machine::Machine* pc_ = nullptr;
+
+private:
+    machine::FrameSink* inner_;
+    const RunSetup& setup_;
+};
+
+}  // namespace
 
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup) {
-    machine::Machine pc({setup.clock, setup.frames, setup.keys, setup.console});
+    ObservedSink observed(setup.frames, setup);
+    machine::FrameSink* sink = setup.afterFrame ? &observed : setup.frames;
+    machine::Machine pc({setup.clock, sink, setup.keys, setup.console});
+    observed.pc_ = &pc;
     pc.setFrameLimit(setup.frameLimit);
     player::loadProgram(pc, image);
     machine::ScanCodes ahead;

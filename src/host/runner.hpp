@@ -27,6 +27,9 @@ struct RunSetup {
     // Called on the run's thread with the PC before the program starts: a host keeps it to
     // call requestStop() from its own callbacks (a closed window).
     std::function<void(machine::Machine&)> started;
+    // Called after each completed frame (after the frame sink, before that frame's keys) with
+    // the PC as it stands then, so a host can watch the program's state in memory.
+    std::function<void(const machine::Machine&, std::uint64_t frame)> afterFrame;
 };
 
 struct RunOutcome {

@@ -1,0 +1,314 @@
+#include "host/record/video_writer.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <array>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "host/errors.hpp"
+#include "host/record/output_file.hpp"
+#include "host/record/rates.hpp"
+
+namespace retrace::host::record {
+namespace {
+
+std::string avError(int code) {
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    av_strerror(code, text.data(), text.size());
+    return text.data();
+}
+
+const char* muxerName(Container c) {
+    switch (c) {
+        case Container::Mp4: return "mp4";
+        case Container::Matroska: return "matroska";
+        case Container::WebM: return "webm";
+        case Container::Apng: return "apng";
+    }
+    return "mp4";
+}
+
+// BT.709, limited range, 16-bit fixed point.
+struct Yuv {
+    std::uint8_t y, u, v;
+};
+inline int lumaOf(int r, int g, int b) { return (11966 * r + 40254 * g + 4064 * b + (16 << 16) + 32768) >> 16; }
+inline int cbOf(int r, int g, int b) { return (-6596 * r - 22189 * g + 28785 * b + (128 << 16) + 32768) >> 16; }
+inline int crOf(int r, int g, int b) { return (28785 * r - 26146 * g - 2639 * b + (128 << 16) + 32768) >> 16; }
+
+// The pixel formats this writer fills, in order of preference for an encoder that takes several:
+// 4:2:0 for lossy video (what every player decodes), RGB for lossless.
+constexpr std::array<AVPixelFormat, 5> kLossyOrder = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P, AV_PIX_FMT_RGB24,
+                                                      AV_PIX_FMT_BGR0, AV_PIX_FMT_GBRP};
+constexpr std::array<AVPixelFormat, 5> kLosslessOrder = {AV_PIX_FMT_RGB24, AV_PIX_FMT_BGR0, AV_PIX_FMT_GBRP,
+                                                         AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV420P};
+
+bool takes(const AVCodec* codec, AVPixelFormat fmt) {
+    if (codec->pix_fmts == nullptr) return false;
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == fmt) return true;
+    }
+    return false;
+}
+
+void fillFrame(AVFrame* f, const std::uint8_t* rgb, int w, int h) {
+    const auto stride = static_cast<std::size_t>(w) * 3;
+    switch (f->format) {
+        case AV_PIX_FMT_RGB24:
+            for (int y = 0; y < h; ++y) std::memcpy(f->data[0] + y * f->linesize[0], rgb + y * stride, stride);
+            break;
+        case AV_PIX_FMT_BGR0:
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* s = rgb + y * stride;
+                std::uint8_t* d = f->data[0] + y * f->linesize[0];
+                for (int x = 0; x < w; ++x, s += 3, d += 4) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                    d[3] = 0;
+                }
+            }
+            break;
+        case AV_PIX_FMT_GBRP:
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* s = rgb + y * stride;
+                std::uint8_t* g = f->data[0] + y * f->linesize[0];
+                std::uint8_t* b = f->data[1] + y * f->linesize[1];
+                std::uint8_t* r = f->data[2] + y * f->linesize[2];
+                for (int x = 0; x < w; ++x, s += 3) {
+                    g[x] = s[1];
+                    b[x] = s[2];
+                    r[x] = s[0];
+                }
+            }
+            break;
+        case AV_PIX_FMT_YUV444P:
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* s = rgb + y * stride;
+                for (int x = 0; x < w; ++x, s += 3) {
+                    f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(lumaOf(s[0], s[1], s[2]));
+                    f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(cbOf(s[0], s[1], s[2]));
+                    f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(crOf(s[0], s[1], s[2]));
+                }
+            }
+            break;
+        default:  // YUV420P; the sizes are even. Chroma is the mean of each 2x2 block.
+            for (int y = 0; y < h; y += 2) {
+                const std::uint8_t* s0 = rgb + y * stride;
+                const std::uint8_t* s1 = s0 + stride;
+                std::uint8_t* y0 = f->data[0] + y * f->linesize[0];
+                std::uint8_t* y1 = y0 + f->linesize[0];
+                std::uint8_t* u = f->data[1] + (y / 2) * f->linesize[1];
+                std::uint8_t* v = f->data[2] + (y / 2) * f->linesize[2];
+                for (int x = 0; x < w; x += 2, s0 += 6, s1 += 6) {
+                    y0[x] = static_cast<std::uint8_t>(lumaOf(s0[0], s0[1], s0[2]));
+                    y0[x + 1] = static_cast<std::uint8_t>(lumaOf(s0[3], s0[4], s0[5]));
+                    y1[x] = static_cast<std::uint8_t>(lumaOf(s1[0], s1[1], s1[2]));
+                    y1[x + 1] = static_cast<std::uint8_t>(lumaOf(s1[3], s1[4], s1[5]));
+                    const int r = s0[0] + s0[3] + s1[0] + s1[3];
+                    const int g = s0[1] + s0[4] + s1[1] + s1[4];
+                    const int b = s0[2] + s0[5] + s1[2] + s1[5];
+                    u[x / 2] = static_cast<std::uint8_t>((-6596 * r - 22189 * g + 28785 * b + (512 << 16) + 131072) >> 18);
+                    v[x / 2] = static_cast<std::uint8_t>((28785 * r - 26146 * g - 2639 * b + (512 << 16) + 131072) >> 18);
+                }
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+std::string defaultCodec(Container container, bool lossless) {
+    switch (container) {
+        case Container::Mp4: return lossless ? "libx264rgb" : "libx264";
+        case Container::Matroska: return lossless ? "ffv1" : "libx264";
+        case Container::WebM: return "libvpx-vp9";
+        case Container::Apng: return "apng";
+    }
+    return "libx264";
+}
+
+struct VideoWriter::State {
+    std::unique_ptr<OutputFile> file;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    FrameScaler scaler;
+    std::int64_t next = 0;
+    bool headerWritten = false;
+
+    explicit State(OutputSize size) : scaler(size) {}
+    ~State() {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+        if (format != nullptr) {
+            if (format->pb != nullptr) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    [[noreturn]] void fail(std::string_view what, int code) const {
+        throw InputError(file->describe(what, avError(code)));
+    }
+
+    // Hands what the encoder has ready to the muxer.
+    void drain() {
+        for (;;) {
+            const int ret = avcodec_receive_packet(codec, packet);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+            if (ret < 0) fail("encoding failed", ret);
+            packet->duration = 1;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int w = av_interleaved_write_frame(format, packet);
+            if (w < 0) fail("write failed", w);
+        }
+    }
+};
+
+VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSettings& settings)
+    : state_(std::make_unique<State>(settings.size)) {
+    auto& s = *state_;
+    av_log_set_level(AV_LOG_ERROR);
+    const std::string codecName = settings.codec.empty() ? defaultCodec(settings.container, settings.lossless) : settings.codec;
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
+    if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
+        throw InputError(fmt::format("{}: this FFmpeg has no video encoder '{}'", output.string(), codecName));
+    }
+    AVPixelFormat pixFmt = AV_PIX_FMT_NONE;
+    // APNG is lossless whatever is asked.
+    const bool lossless = settings.lossless || settings.container == Container::Apng;
+    for (const AVPixelFormat f : lossless ? kLosslessOrder : kLossyOrder) {
+        if (takes(codec, f)) {
+            pixFmt = f;
+            break;
+        }
+    }
+    if (pixFmt == AV_PIX_FMT_NONE) {
+        throw InputError(fmt::format("{}: the encoder '{}' takes none of the pixel formats retrace makes",
+                                     output.string(), codecName));
+    }
+
+    s.file = std::make_unique<OutputFile>(output);
+    int ret = avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
+                                             s.file->writePath().c_str());
+    if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);
+
+    s.codec = avcodec_alloc_context3(codec);
+    s.packet = av_packet_alloc();
+    s.frame = av_frame_alloc();
+    if (s.codec == nullptr || s.packet == nullptr || s.frame == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
+    const OutputSize size = settings.size;
+    s.codec->width = size.width();
+    s.codec->height = size.height();
+    s.codec->pix_fmt = pixFmt;
+    s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
+    s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
+    // FFmpeg's PNG encoder writes the sample aspect ratio into pHYs as pixels per unit, which
+    // reads back as its inverse: an APNG gets the pHYs values themselves.
+    s.codec->sample_aspect_ratio = settings.container == Container::Apng
+                                       ? AVRational{static_cast<int>(size.physX()), static_cast<int>(size.physY())}
+                                       : AVRational{size.sarNum(), size.sarDen()};
+    s.codec->thread_count = 0;
+    if (pixFmt == AV_PIX_FMT_YUV420P || pixFmt == AV_PIX_FMT_YUV444P) {
+        s.codec->color_range = AVCOL_RANGE_MPEG;
+        s.codec->colorspace = AVCOL_SPC_BT709;
+        s.codec->color_primaries = AVCOL_PRI_BT709;
+        s.codec->color_trc = AVCOL_TRC_BT709;
+    }
+    if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* options = nullptr;
+    if (codecName == "libx264") {
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "tune", "animation", 0);
+        av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
+    } else if (codecName == "libx264rgb") {
+        av_dict_set(&options, "preset", "veryfast", 0);
+        av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
+    } else if (codecName == "libvpx-vp9") {
+        av_dict_set(&options, "deadline", "realtime", 0);
+        av_dict_set(&options, "cpu-used", "8", 0);
+        av_dict_set(&options, "row-mt", "1", 0);
+        if (settings.lossless) {
+            av_dict_set(&options, "lossless", "1", 0);
+        } else {
+            av_dict_set(&options, "crf", "30", 0);
+            av_dict_set(&options, "b", "0", 0);
+        }
+    } else if (codecName == "ffv1") {
+        av_dict_set(&options, "level", "3", 0);
+        av_dict_set(&options, "slices", "4", 0);
+        av_dict_set(&options, "slicecrc", "1", 0);
+    }
+    ret = avcodec_open2(s.codec, codec, &options);
+    av_dict_free(&options);
+    if (ret < 0) s.fail(fmt::format("the encoder '{}' refused the settings", codecName), ret);
+
+    s.stream = avformat_new_stream(s.format, nullptr);
+    if (s.stream == nullptr) s.fail("cannot set up the container", AVERROR(ENOMEM));
+    ret = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    if (ret < 0) s.fail("cannot set up the container", ret);
+    s.stream->time_base = s.codec->time_base;
+    s.stream->avg_frame_rate = s.codec->framerate;
+    s.stream->r_frame_rate = s.codec->framerate;
+    s.stream->sample_aspect_ratio = s.codec->sample_aspect_ratio;
+
+    s.frame->format = pixFmt;
+    s.frame->width = size.width();
+    s.frame->height = size.height();
+    s.frame->sample_aspect_ratio = s.codec->sample_aspect_ratio;
+    ret = av_frame_get_buffer(s.frame, 0);
+    if (ret < 0) s.fail("cannot set up", ret);
+
+    ret = avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) s.fail("cannot create", ret);
+    AVDictionary* muxOptions = nullptr;
+    if (settings.container == Container::Mp4 && !s.file->direct()) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    if (settings.container == Container::Apng) av_dict_set(&muxOptions, "plays", "0", 0);
+    ret = avformat_write_header(s.format, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (ret < 0) s.fail("cannot write", ret);
+    s.headerWritten = true;
+}
+
+VideoWriter::~VideoWriter() = default;
+
+void VideoWriter::frameCompleted(const machine::Frame& frame) {
+    auto& s = *state_;
+    int ret = av_frame_make_writable(s.frame);
+    if (ret < 0) s.fail("encoding failed", ret);
+    const OutputSize size = s.scaler.size();
+    fillFrame(s.frame, s.scaler.scale(frame.rgb), size.width(), size.height());
+    s.frame->pts = s.next++;
+    ret = avcodec_send_frame(s.codec, s.frame);
+    if (ret < 0) s.fail("encoding failed", ret);
+    s.drain();
+}
+
+void VideoWriter::finish() {
+    auto& s = *state_;
+    int ret = avcodec_send_frame(s.codec, nullptr);
+    if (ret < 0 && ret != AVERROR_EOF) s.fail("encoding failed", ret);
+    s.drain();
+    ret = av_write_trailer(s.format);
+    if (ret < 0) s.fail("write failed", ret);
+    if (s.format->pb->error < 0) s.fail("write failed", s.format->pb->error);
+    ret = avio_closep(&s.format->pb);
+    if (ret < 0) s.fail("write failed", ret);
+    s.file->commit();
+}
+
+}  // namespace retrace::host::record
