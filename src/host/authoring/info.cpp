@@ -69,13 +69,14 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
     const unsigned band = image.bandScreenOffset();
     row("band", fmt::format("screen offset {} (row {}{}), rows {}..{}", band, band / 320,
                             band % 320 != 0 ? fmt::format(", column {}", band % 320) : std::string(), band / 320,
-                            band / 320 + image.glyphHeight() - 1));
+                            static_cast<long>(band / 320) + image.glyphHeight() - 1));
     const unsigned speed = image.scrollSpeed();
     const unsigned width = image.glyphWidth();
     if (speed == 0) {
         row("scroll speed", "0: the band stands still");
     } else {
-        const unsigned frames = std::max(1u, (width > 0 ? width - 1 + speed - 1 : 0) / speed);
+        const unsigned due = (width - 1) & 0xFFu;  // the low byte, less one, as the band compares it
+        const unsigned frames = std::max(1u, (due + speed - 1) / speed);
         row("scroll speed", fmt::format("{} pixels a frame: a glyph every {} frames, {} pixels apart", speed, frames, frames * speed));
     }
     const auto pass = walkScript(image.scrollScript());

@@ -10,6 +10,7 @@
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/errors.hpp"
+#include "host/png.hpp"
 
 namespace retrace::test::authoring {
 namespace {
@@ -58,6 +59,28 @@ TEST(AuthoringSources, AFewLinesMakeAnIntro) {
     EXPECT_EQ(v.endScreen()[2 * 160], 's');
     EXPECT_EQ(v.endScreen()[2 * 160 + 1], 0x1E) << "the colour carries on to later rows";
     EXPECT_EQ(std::string(v.exitFeedText().begin(), v.exitFeedText().begin() + 7), "\n\r\n\r\n\r$");
+}
+
+TEST(AuthoringSources, APlainColourFontSheetTakesThePicturesColours) {
+    const ScratchFolder folder;
+    folder.write("intro.toml", "");
+    writeSheet(folder, "picture.png");  // palette entry n: (3n, 3n+1, 3n+2) mod 256
+    std::vector<std::uint8_t> rgb(320 * 200 * 3, 0);
+    // Colour 20 of the picture: 8-bit (60, 61, 62), 6-bit (15, 15, 15).
+    for (std::size_t i = 0; i < 320; ++i) rgb[3 * i] = 60, rgb[3 * i + 1] = 61, rgb[3 * i + 2] = 62;
+    host::writePng(folder.path() / "font.png", rgb.data(), 320, 200);
+    auto bytes = a::packSources(folder.path());
+    EXPECT_EQ(bytes[field::kFontSheet + 5], 20);
+    EXPECT_EQ(bytes[field::kFontSheet + 320], 0);
+
+    rgb[3 * (2 * 320 + 7) + 1] = 255;  // a colour the picture has not
+    host::writePng(folder.path() / "font.png", rgb.data(), 320, 200);
+    try {
+        (void)a::packSources(folder.path());
+        ADD_FAILURE() << "no error";
+    } catch (const host::InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("pixel 7,2 is not in the picture's palette"), std::string::npos) << e.what();
+    }
 }
 
 TEST(AuthoringSources, ScriptNotation) {
