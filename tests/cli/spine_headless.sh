@@ -28,8 +28,10 @@ cmp -s "$work/zero.rgb" "$work/zero2.rgb" || fail "raw output differs between ru
 [ -f "$work/png/frame-000000.png" ] && [ -f "$work/png/frame-000002.png" ] && [ ! -e "$work/png/frame-000003.png" ] \
   || fail "png frames: $(ls "$work/png")"
 
-# Without a frame count or a key the show would never end.
-if "$retrace" record "$work/zero.img" -o "$work/y.rgb" 2>"$work/err"; then fail "endless record accepted"; fi
+# Keys that never end the show, and no frame count: refused (without options, a recording
+# ends with an automatic Esc after one pass of the script).
+if "$retrace" record "$work/zero.img" -o "$work/y.rgb" --keys space@3 2>"$work/err"; then fail "endless record accepted"; fi
+[ ! -e "$work/y.rgb" ] || fail "output written for an endless record"
 grep -q -- "--frames" "$work/err" || fail "message: $(cat "$work/err")"
 if "$retrace" record "$work/zero.img" -o "$work/y.rgb" --keys 'nokey@3' 2>"$work/err"; then fail "bad key accepted"; fi
 grep -q "unknown key 'nokey'" "$work/err" || fail "message: $(cat "$work/err")"
