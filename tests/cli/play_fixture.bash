@@ -66,3 +66,43 @@ wait_for() {
   done
   return 1
 }
+
+# Every process a test starts is ended by `cleanup`, on any way out.
+test_tmux=""
+test_xvfb=""
+test_work=""
+cleanup() {
+  if [ -n "$test_tmux" ]; then tmux -L "$test_tmux" kill-server 2>/dev/null || true; fi
+  if [ -n "$test_xvfb" ]; then kill "$test_xvfb" 2>/dev/null || true; wait "$test_xvfb" 2>/dev/null || true; fi
+  if [ -n "$test_work" ]; then rm -rf "$test_work"; fi
+}
+trap cleanup EXIT
+
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+  done
+}
+
+# A private X server; sets test_display (":N").
+start_xvfb() {
+  need Xvfb
+  "Xvfb" -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$test_work/display" 2>"$test_work/xvfb.log" &
+  test_xvfb=$!
+  wait_for 10 test -s "$test_work/display" || skip "Xvfb does not start: $(tail -1 "$test_work/xvfb.log")"
+  test_display=":$(head -1 "$test_work/display")"
+}
+
+# A private tmux server with one 100x30 pane running the bash command $1, then "EXIT=status"
+# and a pause. The pane's shell outlives a Ctrl+C sent to the command.
+start_tmux() {
+  need tmux
+  test_tmux="retrace-test-$$"
+  printf '%s\n' "trap 'true' INT" "$1" 'echo "EXIT=$?"' 'sleep 60' >"$test_work/pane.sh"
+  tmux -L "$test_tmux" -f /dev/null new-session -d -x 100 -y 30 "bash '$test_work/pane.sh'" ||
+    skip "tmux cannot start a session"
+}
+
+pane() { tmux -L "$test_tmux" capture-pane -p "$@" 2>/dev/null; }
+pane_has() { pane | grep -qF -- "$1"; }

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The window player on a real X server: the window opens with the picture, Esc ends the show
+# and the end screen reaches the terminal; Ctrl+C ends it at once; with standard output
+# redirected, the exit text goes there byte for byte.
+set -euo pipefail
+retrace=$(realpath "$1")
+# shellcheck source=play_fixture.bash
+source "$(dirname "$0")/play_fixture.bash"
+need xdotool import convert
+test_work=$(mktemp -d)
+make_test_image "$test_work/test.img"
+start_xvfb
+export DISPLAY=$test_display
+
+window() { xdotool search --name '^retrace: test\.img$' 2>/dev/null | head -1 || true; }
+has_window() { [ -n "$(window)" ]; }
+player_ended() { ! kill -0 "$player" 2>/dev/null; }
+pixel() {  # X Y of window $wid: "r,g,b"
+  import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
+    convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+shows_picture() { [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
+
+# Play, see the picture, press Esc, see the end screen under the shell's prompt.
+start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play '$test_work/test.img'"
+wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wid=$(window)
+read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+[ "$w" = 640 ] && [ "$h" = 480 ] || fail "window size ${w}x${h}, expected 640x480"
+wait_for 10 shows_picture || fail "the window does not show the picture: left $(pixel 160 200), right $(pixel 480 200)"
+[ "$(pixel 320 450)" = "0,0,0" ] || fail "the scroll band is not black: $(pixel 320 450)"
+xdotool windowfocus --sync "$wid" key Escape
+wait_for 15 pane_has "EXIT=" || fail "Esc did not end the show; pane: $(pane)"
+[ -z "$(window)" ] || fail "the window stayed open"
+pane_has "EXIT=0" || fail "exit status: $(pane)"
+# Rows 0..2 of the end screen, the image's ESC as a glyph, then the prompt's row.
+mapfile -t lines < <(pane)
+[ "${lines[0]}" = "RETRACE END" ] || fail "end screen row 0: '${lines[0]}'"
+[ "${lines[1]}" = "←[2J" ] || fail "end screen row 1: '${lines[1]}'"
+[ "${lines[2]}" = "bye←" ] || fail "end screen row 2: '${lines[2]}'"
+[ "${lines[3]}" = "EXIT=0" ] || fail "the prompt does not follow the end screen: '${lines[3]}'"
+pane -e | head -1 | grep -q $'\e\\[93m.*\e\\[44mRETRACE END\\|\e\\[44m.*\e\\[93mRETRACE END' ||
+  fail "end screen colours: $(pane -e | head -1 | od -c | head -3)"
+tmux -L "$test_tmux" kill-server
+
+# Ctrl+C in the terminal ends the show at once: no outro, no end screen, status 130.
+start_tmux "DISPLAY=$DISPLAY '$retrace' play '$test_work/test.img'"
+wait_for 15 has_window || fail "no window opened for the Ctrl+C run"
+tmux -L "$test_tmux" send-keys C-c
+wait_for 3 pane_has "EXIT=" || fail "Ctrl+C did not end the program"
+pane_has "EXIT=130" || fail "Ctrl+C exit status: $(pane)"
+! pane_has "RETRACE END" || fail "an interrupted show printed the end screen"
+[ -z "$(window)" ] || fail "the window stayed open after Ctrl+C"
+tmux -L "$test_tmux" kill-server
+
+# Standard output redirected: it gets the exit text as DOS writes it, nothing else.
+"$retrace" play "$test_work/test.img" >"$test_work/out" 2>"$test_work/err" &
+player=$!
+wait_for 15 has_window || { kill "$player"; fail "no window opened for the redirected run"; }
+wid=$(window)
+xdotool windowfocus --sync "$wid" key Escape
+wait_for 15 player_ended || { kill "$player"; fail "redirected run did not end"; }
+wait "$player" || fail "redirected run failed: $(cat "$test_work/err")"
+[ "$(od -An -tx1 "$test_work/out" | tr -d ' \n')" = "0d0a0d0a6279651b0d0a" ] ||
+  fail "standard output: $(od -An -tx1 "$test_work/out")"
+echo "window play: ok"
