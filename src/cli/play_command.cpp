@@ -16,6 +16,7 @@
 #include "host/bundle.hpp"
 #include "host/console.hpp"
 #include "host/end_screen.hpp"
+#include "host/authoring/locate.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
 #include "host/terminal/terminal_player.hpp"
@@ -101,15 +102,16 @@ std::string executableName() {
 std::vector<std::uint8_t> readImageFrom(const std::string& file) {
     auto bytes = host::readFile(file);
     if (bytes.size() == player::content::kImageSize) return bytes;
+    // A bundle's own trailer first: the executable before its image holds the built-in intro,
+    // which a search through the bytes would find too.
     if (const auto image = host::bundledImage(bytes)) return {image->begin(), image->end()};
-    throw host::InputError(fmt::format("{}: holds no content image: not {} bytes long and not a bundle", file,
-                                       player::content::kImageSize));
+    return host::loadImageFromAnyFile(file);
 }
 
 Command addPlayCommand(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes) or a bundle")->required();
+    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
     addPlayOptions(*cmd, *args);
     return {cmd, [args] {
                 const auto image = readImageFrom(args->file);

@@ -40,4 +40,10 @@ tmux -L "$test_tmux" kill-server
 # play FILE takes a bundle too.
 start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY '$retrace' play '$test_work/show'"
 wait_for 15 shows "255;0;0" || fail "play does not take a bundle: $(pane | head -3)"
+tmux -L "$test_tmux" kill-server
+
+# ... and any file that carries an image somewhere inside it.
+{ head -c 1234 /dev/urandom; cat "$test_work/other.img"; head -c 99 /dev/urandom; } >"$test_work/carrier.bin"
+start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY '$retrace' play '$test_work/carrier.bin'"
+wait_for 15 shows "255;255;0" || fail "play does not find the image inside a file: $(pane | head -3)"
 echo "bundle play: ok"
