@@ -15,7 +15,11 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(200);
 }
 
 Progress::Progress(std::uint64_t total, bool enabled, std::FILE* stream)
-    : total_(total), enabled_(enabled), stream_(stream), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+    : total_(total),
+      enabled_(enabled),
+      stream_(stream),
+      start_(std::chrono::steady_clock::now()),
+      lastDraw_(start_ - kRedrawEvery) {}  // the first frame draws the line
 
 Progress::~Progress() { finish(); }
 
