@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "machine/machine.hpp"
+#include "player/scroller/band.hpp"
+#include "player/show.hpp"
 #include "support/show_harness.hpp"
 
 namespace retrace::test {
@@ -328,6 +333,49 @@ TEST(ScrollBandBadContent, BandPastTheEndOfGraphicsMemoryIsCut) {
             ASSERT_EQ(f.videoMemory[p], want) << "offset " << offset << " byte " << p;
         }
         EXPECT_EQ(f.pixel(319, 199), static_cast<std::uint8_t>(319 + 199));  // the picture's last pixel
+    }
+}
+
+// Whatever the glyph size, speed and glyph offset, the band's frames write nothing of the
+// image but bandBuffer, pixelCount, scriptPos and scrollSpeed.
+TEST(ScrollBandBadContent, FramesWriteOnlyTheBandAndItsCounters) {
+    struct Case {
+        std::uint16_t width, height, speed, glyphOffset;
+    };
+    const Case cases[] = {{0, 57, 3, 0},         {25, 65535, 5, 0},     {65535, 65535, 1, 0}, {255, 65535, 0xFFFF, 0},
+                          {1, 57, 18'296, 0},    {1, 57, 18'297, 0},    {50, 50, 18'499, 0},  {50, 50, 40, 0xFFFF},
+                          {255, 32, 255, 63'900}, {18'180, 1, 7, 63'000}};
+    for (const Case c : cases) {
+        TestImage t = letterImage({25, 2}, 2, c.speed);
+        t.glyphs(c.width, c.height).bandAt(0xFFFF - 5);
+        t.view().setWord(field::kGlyphOffsets + 2u * 'B', c.glyphOffset);
+        t.view().setByte(field::kPixelCount, static_cast<std::uint8_t>(c.width));
+        machine::Machine pc;
+        player::loadProgram(pc, t.span());
+        auto* bytes = pc.memory({player::kImageSegment, 0}, player::content::kImageSize);
+        player::Show show{pc, ContentImage(std::span<std::uint8_t, player::content::kImageSize>(bytes, player::content::kImageSize)),
+                          std::span<std::uint8_t, 0x10000>(pc.memory({0xA000, 0}, 0x10000), 0x10000)};
+        std::ranges::fill(show.image.bandBuffer(), std::uint8_t{0});
+        const std::vector<std::uint8_t> before(bytes, bytes + player::content::kImageSize);
+        for (int frame = 0; frame < 300; ++frame) {
+            player::scroller::scrollStep(show);
+            player::scroller::presentBand(show);
+        }
+        auto ours = [](std::size_t i) {
+            return (i >= field::kBandBuffer && i < field::kBandBuffer + player::content::kBandBufferSize) ||
+                   i == field::kPixelCount || i == field::kScriptPos || i == field::kScriptPos + 1 ||
+                   i == field::kScrollSpeed || i == field::kScrollSpeed + 1;
+        };
+        for (std::size_t i = 0; i < player::content::kImageSize; ++i) {
+            if (!ours(i)) {
+                ASSERT_EQ(bytes[i], before[i]) << c.width << "x" << c.height << " speed " << c.speed << " byte " << i;
+            }
+        }
+        // Only the band's rows within 18,500 bytes were used.
+        const auto g = player::scroller::bandGeometry(show.image);
+        EXPECT_LE(g.length(), player::content::kBandBufferSize);
+        EXPECT_TRUE(std::all_of(show.image.bandBuffer().begin() + std::ptrdiff_t(g.length()), show.image.bandBuffer().end(),
+                                [](std::uint8_t b) { return b == 0; }));
     }
 }
 
