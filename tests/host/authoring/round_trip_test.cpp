@@ -103,6 +103,31 @@ TEST(AuthoringRoundTrip, UnpackThenPackGivesEveryByteBack) {
     }
 }
 
+TEST(AuthoringRoundTrip, ScriptsAndScreensFromAFewBytes) {
+    // Scripts and end screens drawn from small alphabets, so that commands, runs, spaces, line
+    // breaks and braces meet each other in every order.
+    constexpr std::uint8_t kAlphabet[] = {' ', ' ', 'A', '{', '}', '#', 0x00, 0x0A, 0x0D, 0xE7, 0xF2, 0xF3,
+                                          0xFA, 0xFB, 0xFC, 0xFD, 0xFF, 0x7F, '\\', '"'};
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Image image;
+        const auto v = image.view();
+        const auto noise = randomBytes(8000, seed);
+        const std::size_t length = seed % 3 == 0 ? 4000 : noise[0] * 15u;
+        for (std::size_t i = 0; i < length; ++i) v.scrollScript()[i] = kAlphabet[noise[i] % std::size(kAlphabet)];
+        for (std::size_t i = 0; i < 4000; i += 2) {
+            v.endScreen()[i] = kAlphabet[noise[4000 + i] % std::size(kAlphabet)];
+            v.endScreen()[i + 1] = noise[4001 + i] % 4 == 0 ? noise[4001 + i] : 0x07;
+        }
+        v.setWord(field::kEndScreenLength, static_cast<std::uint16_t>(noise[7] * 16));
+        const ScratchFolder folder;
+        a::unpackImage(image.span(), folder.path());
+        const auto packed = a::packSources(folder.path());
+        const auto diff = std::ranges::mismatch(packed, image.bytes);
+        EXPECT_TRUE(diff.in1 == packed.end()) << "first difference at byte " << (diff.in1 - packed.begin());
+    }
+}
+
 TEST(AuthoringRoundTrip, UsualImagesNeedNoPatches) {
     // Only what differs from the usual start values goes into patches: the built-in intro and
     // a blank image are described by settings and files alone.
