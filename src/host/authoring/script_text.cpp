@@ -149,9 +149,10 @@ std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_vie
     TextReader in(text, file);
     std::vector<std::uint8_t> bytes;
     bool lastWasTag = false;
-    TextPos overflowAt;
     const auto push = [&](std::uint8_t b, TextPos at) {
-        if (bytes.size() == player::content::kScriptSize) overflowAt = at;
+        if (bytes.size() == player::content::kScriptSize) {
+            failAt(file, at, "the script runs past its 4000 bytes here");
+        }
         bytes.push_back(b);
     };
     // The speed at the end of the bytes so far, read as the player reads them.
@@ -249,11 +250,6 @@ std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_vie
                                "copy, pause, byte values such as {{0x41}}, and {{# comments}}",
                                name));
         }
-    }
-    if (bytes.size() > player::content::kScriptSize) {
-        failAt(file, overflowAt,
-               fmt::format("the script is {} bytes long; it holds at most {}: byte 4000 is written here",
-                           bytes.size(), player::content::kScriptSize));
     }
     return bytes;
 }
