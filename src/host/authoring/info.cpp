@@ -101,7 +101,7 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
     row("limits", findings.empty() ? std::string("all kept") : fmt::format("{} broken: see retrace check", findings.size()));
 
     out += "\nscript:\n";
-    std::string script = scriptToText(image.scrollScript());
+    std::string script = scriptToText(image.scrollScript(), image.scrollSpeed());
     std::size_t at = 0;
     while (at < script.size()) {
         const auto nl = script.find('\n', at);

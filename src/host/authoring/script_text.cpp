@@ -78,7 +78,7 @@ std::string_view commandName(std::uint8_t b) {
     }
 }
 
-std::string scriptToText(std::span<const std::uint8_t> script) {
+std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std::uint16_t> initialSpeed) {
     std::size_t length = script.size();
     while (length > 0 && script[length - 1] == 0) --length;
     Writer w;
@@ -94,6 +94,23 @@ std::string scriptToText(std::span<const std::uint8_t> script) {
         if (!commandName(c).empty()) return (c == cmd::kAddCycle || c == cmd::kCopyPalette) && at + 3 >= script.size();
         return !isText(c) || runOf(at) >= kRunForTag;
     };
+    // The speed as the text so far leaves it, counted the way {pause} counts it on reading.
+    std::optional<std::uint16_t> speed = initialSpeed;
+    // A pause: as many speed-downs as the speed, spaces, as many speed-ups.
+    const auto pauseAt = [&](std::size_t at) {
+        const std::size_t s = *speed;
+        if (s > 4000 || at + 2 * s + 1 > length) return false;
+        for (std::size_t k = 0; k < s; ++k) {
+            if (script[at + k] != cmd::kSpeedDown) return false;
+        }
+        if (script[at + s] != ' ') return false;
+        const std::size_t spaces = runOf(at + s);
+        if (spaces > 4000 || at + 2 * s + spaces > length) return false;
+        for (std::size_t k = 0; k < s; ++k) {
+            if (script[at + s + spaces + k] != cmd::kSpeedUp) return false;
+        }
+        return true;
+    };
     while (i < length) {
         const std::uint8_t b = script[i];
         if (b == cmd::kRestart) {
@@ -105,8 +122,13 @@ std::string scriptToText(std::span<const std::uint8_t> script) {
                 w.newline();
             }
             restartSeen = true;
+        } else if (b == cmd::kSpeedDown && speed && *speed > 0 && pauseAt(i)) {
+            const std::size_t spaces = runOf(i + *speed);
+            w.tag(fmt::format("{{pause {}}}", spaces));
+            i += *speed + spaces + *speed;
         } else if (b == cmd::kSpeedUp || b == cmd::kSpeedDown) {
             const std::size_t n = runOf(i);
+            if (speed) *speed = static_cast<std::uint16_t>(b == cmd::kSpeedUp ? *speed + n : *speed - n);
             w.tag(n > 1 ? fmt::format("{{{} {}}}", commandName(b), n) : fmt::format("{{{}}}", commandName(b)));
             i += n;
         } else if ((b == cmd::kAddCycle || b == cmd::kCopyPalette) && i + 3 < script.size()) {

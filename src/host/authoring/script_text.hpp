@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@
 namespace retrace::host::authoring {
 
 // The notation for a whole script field; trailing 00h bytes are left out. Bytes after the
-// first restart, which the player never reads, follow a comment that says so.
-std::string scriptToText(std::span<const std::uint8_t> script);
+// first restart, which the player never reads, follow a comment that says so. Given the speed
+// the show starts with, pauses are written as {pause N}.
+std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std::uint16_t> initialSpeed = {});
 
 // The bytes the notation stands for. initialSpeed is the speed the show starts with (for
 // {pause}). Errors name file, line and column.

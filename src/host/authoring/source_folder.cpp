@@ -704,7 +704,7 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
     writeIndexedPng(folder / kPictureFile, bitmap);
     bitmap.pixels.assign(image.fontSheet().begin(), image.fontSheet().end());
     writeIndexedPng(folder / kFontFile, bitmap);
-    writeText(folder / kScriptFile, scriptToText(image.scrollScript()));
+    writeText(folder / kScriptFile, scriptToText(image.scrollScript(), image.scrollSpeed()));
     writeText(folder / kEndScreenFile, endScreenToText(image.endScreen()));
 
     const fs::path manifest = folder / kManifestName;

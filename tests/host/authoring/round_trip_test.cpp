@@ -45,6 +45,9 @@ std::vector<Fixture> fixtures() {
         Image image;
         auto script = image.view().scrollScript();
         for (std::size_t i = 0; i < 256; ++i) script[i] = static_cast<std::uint8_t>(i);
+        const std::uint8_t pauses[] = {'A', 0xF3, 0xF3, ' ', ' ', 0xF2, 0xF2, 'B', 0xF3, ' ', 0xF2, 'C', 0xF3, 0xF3, ' ',
+                                       0xF2, 0xF2, 0xF2, 0xF3, 'D', 0xF3, 0xF3, 0xF2, 0xF2, 0xF3, 0xF3, ' ', 0xF2};
+        std::ranges::copy(pauses, script.begin() + 260);
         const std::string text = "{{}} {tag} a  b   c {# no} \\ \" trailing ";
         std::ranges::copy(text, script.begin() + 300);
         std::fill_n(script.begin() + 400, 30, std::uint8_t{' '});

@@ -105,6 +105,13 @@ TEST(AuthoringSources, ScriptNotation) {
     }
 }
 
+TEST(AuthoringSources, PausesAreWrittenAsPauses) {
+    const std::vector<std::uint8_t> bytes = {0xF3, 0xF3, ' ', ' ', ' ', 0xF2, 0xF2, 'A', 0xF3, ' ', 0xF2, 0xE7};
+    const auto text = a::scriptToText(bytes, 2);
+    EXPECT_EQ(text, "{pause 3}A{slower} {faster}{restart}\n");
+    EXPECT_EQ(a::parseScriptText(text, "script.txt", 2), bytes);
+}
+
 TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
     const std::string tooLong(4001, 'A');
     const std::string wideRow(81, 'x');
