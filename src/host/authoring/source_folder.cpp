@@ -704,7 +704,11 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
     writeIndexedPng(folder / kPictureFile, bitmap);
     bitmap.pixels.assign(image.fontSheet().begin(), image.fontSheet().end());
     writeIndexedPng(folder / kFontFile, bitmap);
-    writeText(folder / kScriptFile, scriptToText(image.scrollScript(), image.scrollSpeed()));
+    writeText(folder / kScriptFile,
+              "{# Text as itself. Tags: faster N, slower N, cycle FIRST END DELAY, drop, drop-restore,}\n"
+              "{# copy FIRST END DEST, pause FRAMES, restart, bytes such as 0xE7 or 0x20*5, # comments.}\n"
+              "{# Two opening braces write one. A line break is a space, except after a tag.}\n" +
+                  scriptToText(image.scrollScript(), image.scrollSpeed()));
     writeText(folder / kEndScreenFile, endScreenToText(image.endScreen()));
 
     const fs::path manifest = folder / kManifestName;
