@@ -45,11 +45,13 @@ std::vector<std::size_t> findImages(std::span<const std::uint8_t> bytes) {
         const auto at = static_cast<std::size_t>(hit - bytes.begin());
         if (at >= f::kReserved0C && at - f::kReserved0C + kImageSize <= bytes.size()) {
             const std::size_t start = at - f::kReserved0C;
-            found.emplace_back(-confirmations(bytes.subspan(start, kImageSize)), start);
+            found.emplace_back(confirmations(bytes.subspan(start, kImageSize)), start);
         }
         from = hit + 1;
     }
-    std::ranges::sort(found);
+    // Best confirmed first; among equals the last, since a program carries its image after
+    // its own code and data (which may hold another image, as retrace holds its built-in one).
+    std::ranges::sort(found, std::ranges::greater());
     std::vector<std::size_t> starts;
     for (const auto& [score, start] : found) starts.push_back(start);
     return starts;

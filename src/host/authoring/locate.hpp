@@ -10,7 +10,7 @@
 
 namespace retrace::host::authoring {
 
-// Start offsets of every image found in the bytes, best confirmed first, then by offset.
+// Start offsets of every image found in the bytes, best confirmed first, then the last first.
 std::vector<std::size_t> findImages(std::span<const std::uint8_t> bytes);
 
 struct LoadedImage {

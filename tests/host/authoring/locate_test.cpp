@@ -42,6 +42,19 @@ TEST(AuthoringLocate, PrefersTheCandidateWhoseReservedWordsAgree) {
     EXPECT_EQ(a::findImages(file), (std::vector<std::size_t>{kImageSize, 0}));
 }
 
+TEST(AuthoringLocate, AmongEqualCandidatesTakesTheLast) {
+    // A program whose data holds one image and which carries another after its code.
+    const Image first;
+    Image carried;
+    carried.view().picture()[0] = 1;
+    auto file = randomBytes(1000, 1);
+    file.insert(file.end(), first.bytes.begin(), first.bytes.end());
+    file.insert(file.end(), carried.bytes.begin(), carried.bytes.end());
+    const ScratchFolder folder;
+    folder.write("bundle", file);
+    EXPECT_EQ(a::loadImage(folder.path() / "bundle").offset, 1000 + kImageSize);
+}
+
 TEST(AuthoringLocate, AFileOfAnImagesSizeIsTakenWhole) {
     const auto bytes = randomBytes(kImageSize, 3);
     const ScratchFolder folder;
