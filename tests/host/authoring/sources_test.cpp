@@ -6,6 +6,7 @@
 #include <string>
 
 #include "authoring_fixtures.hpp"
+#include "host/authoring/end_screen_text.hpp"
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/source_folder.hpp"
@@ -151,6 +152,37 @@ TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
             const std::string message = e.what();
             const std::string expected = (folder.path() / c.expected).string();
             EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace retrace::test::authoring
+
+namespace retrace::test::authoring {
+namespace {
+
+TEST(AuthoringSources, AnyTextEitherReadsOrFailsWithAPlace) {
+    // Texts drawn from the characters the notations give meaning to, plus a few they refuse.
+    const std::string_view pieces[] = {"{", "}", "{{", "#", " ", "\n", "\r\n", "0x", "1", "9", "*", "A", "z", "\t",
+                                       "restart", "faster", "cycle", "pause", "copy", "on", "blue", "blink", "attr",
+                                       "\xC3\xA9", "\xE2\x95\x90", "\xFF", "\xE2\x95"};
+    const auto noise = randomBytes(200'000, 77);
+    std::size_t at = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string text;
+        const std::size_t length = noise[at++] % 40;
+        for (std::size_t k = 0; k < length; ++k) text += pieces[noise[at++] % std::size(pieces)];
+        try {
+            const auto bytes = a::parseScriptText(text, "s.txt", noise[at++] % 4);
+            EXPECT_LE(bytes.size(), 4000u);
+        } catch (const host::InputError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("s.txt:")) << e.what();
+        }
+        try {
+            (void)a::parseEndScreenText(text, "e.txt");
+        } catch (const host::InputError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("e.txt:")) << e.what();
         }
     }
 }
