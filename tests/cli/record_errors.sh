@@ -34,8 +34,7 @@ expect_error "only the raw format can go to standard output" record "$work/show.
 # A device is written in place, never replaced: /dev/full fails with the disk's own reason.
 expect_error "/dev/full: write failed: No space left on device" record "$work/show.img" -o /dev/full --format raw
 [ -c /dev/full ] || fail "/dev/full replaced"
-if [ "$(id -u)" -eq 0 ]; then
-  mknod "$work/null" c 1 3
+if [ "$(id -u)" -eq 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then
   "$retrace" record "$work/show.img" -o "$work/null" --format raw --frames 3 >/dev/null
   [ -c "$work/null" ] || fail "a device target was replaced by a file"
 fi

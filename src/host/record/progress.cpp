@@ -35,12 +35,16 @@ void Progress::frameDone() {
 void Progress::draw(std::chrono::steady_clock::time_point now) {
     lastDraw_ = now;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0;
-    const std::uint64_t remaining = total_ > done_ ? total_ - done_ : 0;
-    const auto left = rate > 0 ? static_cast<std::uint64_t>(static_cast<double>(remaining) / rate + 0.5) : 0;
-    fmt::print(stream_, "\r\x1b[Krecording: {}/{} frames ({}%), {:.0f} frames/s ({:.1f}x real time), {}:{:02} left",
-               done_, total_, total_ > 0 ? done_ * 100 / total_ : 100, rate, rate / kDisplayRate, left / 60,
-               left % 60);
+    const std::uint64_t percent = total_ > 0 ? done_ * 100 / total_ : 100;
+    if (seconds < 0.1) {  // too early for a rate
+        fmt::print(stream_, "\r\x1b[Krecording: {}/{} frames ({}%), -- frames/s", done_, total_, percent);
+    } else {
+        const double rate = static_cast<double>(done_) / seconds;
+        const std::uint64_t remaining = total_ > done_ ? total_ - done_ : 0;
+        const auto left = static_cast<std::uint64_t>(static_cast<double>(remaining) / rate + 0.5);
+        fmt::print(stream_, "\r\x1b[Krecording: {}/{} frames ({}%), {:.0f} frames/s ({:.1f}x real time), {}:{:02} left",
+                   done_, total_, percent, rate, rate / kDisplayRate, left / 60, left % 60);
+    }
     std::fflush(stream_);
     drawn_ = true;
 }
