@@ -18,10 +18,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const auto image = authoring::packSources(argv[1]);
+        const auto packed = authoring::packSourcesWithPlaces(argv[1]);
+        const auto& image = packed.image;
         const auto findings = authoring::checkImage(
             std::span<const std::uint8_t, retrace::player::content::kImageSize>(image.data(), image.size()));
-        for (const auto& finding : findings) fmt::print(stderr, "{}: {}\n", argv[1], authoring::formatFinding(finding));
+        for (const auto& finding : findings) {
+            fmt::print(stderr, "{}\n", authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces));
+        }
         if (!findings.empty()) return 1;
         AtomicFile bin(argv[2]);
         bin.write(image);

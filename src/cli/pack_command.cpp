@@ -19,7 +19,8 @@ struct PackArgs {
 };
 
 int pack(const PackArgs& args) {
-    const auto image = host::authoring::packSources(args.folder);
+    const auto packed = host::authoring::packSourcesWithPlaces(args.folder);
+    const auto& image = packed.image;
     host::AtomicFile file(args.out);
     file.write(image);
     file.commit();
@@ -27,7 +28,8 @@ int pack(const PackArgs& args) {
     const auto findings = host::authoring::checkImage(
         std::span<const std::uint8_t, player::content::kImageSize>(image.data(), image.size()));
     for (const auto& finding : findings) {
-        fmt::print(stderr, "retrace: warning: {}: {}\n", args.out, host::authoring::formatFinding(finding));
+        const auto line = host::authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces);
+        fmt::print(stderr, "retrace: warning: {}{}\n", finding.scriptByte ? "" : args.out + ": ", line);
     }
     return 0;
 }

@@ -56,6 +56,12 @@ set -e
 [ "$(wc -l < check.out)" = 1 ] || fail "check printed $(wc -l < check.out) lines for one breach"
 grep -q "^broken.bin: scrollScript: " check.out || fail "check line: $(cat check.out)"
 
+# A breach in the script: pack's warning names the place in script.txt.
+printf 'AB\nC{faster 20}D{slower 20}{restart}\n' > src/script.txt
+"$retrace" pack src -o fast.bin 2> pack.err
+grep -q "warning: src/script.txt:2:2: script byte 19 {faster}: scrollSpeed becomes 17" pack.err \
+  || fail "pack warning: $(cat pack.err)"
+
 # Errors: one line, the file, line and column, non-zero exit, nothing written.
 printf 'HELLO {cylce 1 2 3}{restart}\n' > src/script.txt
 set +e

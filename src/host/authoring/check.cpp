@@ -63,6 +63,12 @@ std::string formatFinding(const Finding& finding) {
     return fmt::format("{}: {} (limit: {})", finding.where, finding.value, finding.limit);
 }
 
+std::string formatFinding(const Finding& finding, std::string_view scriptFile, std::span<const TextPos> scriptPlaces) {
+    if (!finding.scriptByte || *finding.scriptByte >= scriptPlaces.size()) return formatFinding(finding);
+    const TextPos at = scriptPlaces[*finding.scriptByte];
+    return fmt::format("{}:{}:{}: {}", scriptFile, at.line, at.column, formatFinding(finding));
+}
+
 ScriptPass walkScript(std::span<const std::uint8_t> script) {
     ScriptPass pass;
     for (std::size_t pos = 0; pos < script.size(); ++pos) {
@@ -90,7 +96,10 @@ ScriptPass walkScript(std::span<const std::uint8_t> script) {
 std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image) {
     Findings out;
     const auto add = [&](std::string kind, std::string where, std::string value, std::string limit) {
-        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit)});
+        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), {}});
+    };
+    const auto addScript = [&](std::string kind, std::size_t at, std::string where, std::string value, std::string limit) {
+        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), at});
     };
     const unsigned width = word(image, f::kGlyphWidth);
     const unsigned height = word(image, f::kGlyphHeight);
@@ -135,10 +144,10 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
     std::size_t pos = 0;
     const auto checkSpeed = [&](std::size_t at, std::uint8_t b) {
         if (speed > width) {
-            add("speed", scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", static_cast<std::uint16_t>(speed)),
+            addScript("speed", at, scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", static_cast<std::uint16_t>(speed)),
                 fmt::format("0..glyphWidth ({})", width));
         } else if (width + speed > 257) {
-            add("speedSum", scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", speed),
+            addScript("speedSum", at, scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", speed),
                 fmt::format("glyphWidth {} + scrollSpeed at most 257", width));
         }
     };
@@ -159,27 +168,27 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
             const unsigned p1 = script[pos + 1], p2 = script[pos + 2], p3 = script[pos + 3];
             if (b == cmd::kAddCycle) {
                 if (active == kMaxCycles) {
-                    add("cycles", scriptWhere(pos, b), "a 21st cycle active at once", "at most 20 cycles active");
+                    addScript("cycles", pos, scriptWhere(pos, b), "a 21st cycle active at once", "at most 20 cycles active");
                 } else {
                     ++active;
                 }
                 if (p2 <= p1) {
-                    add("cycleRange", scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
+                    addScript("cycleRange", pos, scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
                         "end colour above first colour");
                 }
             } else {
                 if (p2 <= p1) {
-                    add("copyRange", scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
+                    addScript("copyRange", pos, scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
                         "end colour above first colour");
                 } else if (p3 + (p2 - p1) > 256) {
-                    add("copyDest", scriptWhere(pos, b), fmt::format("{} colours to colour {} reach colour {}", p2 - p1, p3, p3 + (p2 - p1) - 1),
+                    addScript("copyDest", pos, scriptWhere(pos, b), fmt::format("{} colours to colour {} reach colour {}", p2 - p1, p3, p3 + (p2 - p1) - 1),
                         "destination + (end - first) at most 256");
                 }
             }
             pos += 3;
         } else if (b == cmd::kDropCycle || b == cmd::kDropCycleRestore) {
             if (active == 0) {
-                add("drop", scriptWhere(pos, b), "no cycle is active", "a drop only while a cycle is active");
+                addScript("drop", pos, scriptWhere(pos, b), "no cycle is active", "a drop only while a cycle is active");
             } else {
                 --active;
             }
@@ -193,16 +202,16 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
             "a restart (0xE7) within the 4000 bytes, parameter bytes included");
     } else {
         if (drawable == 0) {
-            add("progress", fmt::format("script byte {} {{restart}}", pos), "no drawable byte before the first restart",
+            addScript("progress", pos, fmt::format("script byte {} {{restart}}", pos), "no drawable byte before the first restart",
                 "at least one drawable byte before it");
         }
         if (speed != speed0) {
-            add("speedBalance", fmt::format("script byte {} {{restart}}", pos),
+            addScript("speedBalance", pos, fmt::format("script byte {} {{restart}}", pos),
                 fmt::format("the speed ends a pass at {}, having started at {}", static_cast<std::uint16_t>(speed), speed0),
                 "speed changes of one pass add up to none, so that the show can run forever");
         }
         if (active != 0) {
-            add("cycleBalance", fmt::format("script byte {} {{restart}}", pos),
+            addScript("cycleBalance", pos, fmt::format("script byte {} {{restart}}", pos),
                 fmt::format("{} cycle{} still active at the end of a pass", active, active == 1 ? "" : "s"),
                 "every cycle started in a pass is dropped in it, so that the show can run forever");
         }
@@ -212,7 +221,7 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
         const unsigned offset = word(image, f::kGlyphOffsets + 2u * code);
         const unsigned end = offset + (rows - 1) * 320 + width;
         if (end > player::content::kFontSheetSize) {
-            add(fmt::format("glyph{}", code), fmt::format("glyphOffsets[0x{:02X}] (first drawn at script byte {})", code, at),
+            addScript(fmt::format("glyph{}", code), at, fmt::format("glyphOffsets[0x{:02X}] (first drawn at script byte {})", code, at),
                 std::to_string(offset),
                 fmt::format("offset + (glyphHeight - 1) x 320 + glyphWidth at most 64000, here {}", end));
         }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/authoring/text_input.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::authoring {
@@ -16,12 +19,15 @@ struct Finding {
     std::string where;
     std::string value;
     std::string limit;
+    std::optional<std::size_t> scriptByte;  // the script position it concerns, if any
 };
 
 std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image);
 
 // "WHERE: VALUE (limit: LIMIT)"
 std::string formatFinding(const Finding& finding);
+// The same, led by "FILE:LINE:COLUMN: " where a script byte's place in its source is known.
+std::string formatFinding(const Finding& finding, std::string_view scriptFile, std::span<const TextPos> scriptPlaces);
 
 // What one pass of the script (from byte 0 to its first restart) does, read as the player reads.
 struct ScriptPass {

@@ -167,7 +167,8 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
     return w.finish();
 }
 
-std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed) {
+std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed,
+                                          std::vector<TextPos>* places) {
     TextReader in(text, file);
     std::vector<std::uint8_t> bytes;
     bool lastWasTag = false;
@@ -176,6 +177,7 @@ std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_vie
             failAt(file, at, "the script runs past its 4000 bytes here");
         }
         bytes.push_back(b);
+        if (places != nullptr) places->push_back(at);
     };
     // The speed at the end of the bytes so far, read as the player reads them.
     const auto speedNow = [&] {

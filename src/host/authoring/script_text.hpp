@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/authoring/text_input.hpp"
+
 namespace retrace::host::authoring {
 
 // The notation for a whole script field; trailing 00h bytes are left out. Bytes after the
@@ -34,7 +36,9 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
 
 // The bytes the notation stands for. initialSpeed is the speed the show starts with (for
 // {pause}). Errors name file, line and column.
-std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed);
+// places, when given, receives where in the text each byte was written.
+std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed,
+                                          std::vector<TextPos>* places = nullptr);
 
 // The name of a command byte ("restart", "faster", ...), or empty for other bytes.
 std::string_view commandName(std::uint8_t b);

@@ -483,6 +483,11 @@ void writeText(const fs::path& path, std::string_view text) {
 }  // namespace
 
 std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest) {
+    return packSourcesWithPlaces(folderOrManifest).image;
+}
+
+PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
+    PackedSources result;
     std::error_code ec;
     const bool isFolder = fs::is_directory(folderOrManifest, ec);
     const fs::path manifestPath = isFolder ? folderOrManifest / kManifestName : folderOrManifest;
@@ -625,7 +630,8 @@ std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest) {
                       static_cast<std::uint16_t>(m.integer(scroll, "screen-offset", 0, 0xFFFF, image.bandScreenOffset())));
     }
     if (const auto path = m.file(scroll, kScriptFile)) {
-        const auto script = parseScriptText(readText(*path), path->string(), speed);
+        result.scriptFile = path->string();
+        const auto script = parseScriptText(readText(*path), path->string(), speed, &result.scriptPlaces);
         std::ranges::fill(image.scrollScript(), std::uint8_t{0});
         std::ranges::copy(script, image.scrollScript().begin());
     }
@@ -685,7 +691,8 @@ std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest) {
             std::ranges::copy(data, bytes.begin() + static_cast<std::ptrdiff_t>(region->offset + at));
         }
     }
-    return bytes;
+    result.image = std::move(bytes);
+    return result;
 }
 
 void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::path& folder) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/authoring/text_input.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::authoring {
@@ -23,5 +25,14 @@ void unpackImage(std::span<const std::uint8_t, player::content::kImageSize> imag
 // The image a source folder (or its manifest file) describes. Errors name the file, line and
 // column. Throws InputError.
 std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest);
+
+// The image, and where in the script file each script byte was written, so that findings
+// about script bytes can name a line and column.
+struct PackedSources {
+    std::vector<std::uint8_t> image;
+    std::string scriptFile;  // empty when the folder has no script
+    std::vector<TextPos> scriptPlaces;
+};
+PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest);
 
 }  // namespace retrace::host::authoring
