@@ -61,6 +61,8 @@ printf 'AB\nC{faster 20}D{slower 20}{restart}\n' > src/script.txt
 "$retrace" pack src -o fast.bin 2> pack.err
 grep -q "warning: src/script.txt:2:2: script byte 19 {faster}: scrollSpeed becomes 17" pack.err \
   || fail "pack warning: $(cat pack.err)"
+if "$retrace" check src > check.out; then fail "check passed a source folder with a breach"; fi
+grep -q "^src/script.txt:2:2: script byte 19 {faster}" check.out || fail "check of a folder: $(cat check.out)"
 
 # Errors: one line, the file, line and column, non-zero exit, nothing written.
 printf 'HELLO {cylce 1 2 3}{restart}\n' > src/script.txt
