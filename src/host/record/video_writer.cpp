@@ -9,8 +9,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -221,7 +223,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.codec->sample_aspect_ratio = settings.container == Container::Apng
                                        ? AVRational{static_cast<int>(size.physX()), static_cast<int>(size.physY())}
                                        : AVRational{size.sarNum(), size.sarDen()};
-    s.codec->thread_count = 0;
+    // One encoder thread a core: x264's own choice (one and a half a core) only adds
+    // switching, since the show itself runs on one of them.
+    s.codec->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (pixFmt == AV_PIX_FMT_YUV420P || pixFmt == AV_PIX_FMT_YUV444P) {
         s.codec->color_range = AVCOL_RANGE_MPEG;
         s.codec->colorspace = AVCOL_SPC_BT709;
