@@ -1,6 +1,6 @@
 // retrace record: runs an intro headless, faster than real time, and writes what the display
 // shows to a video, an animation, numbered PNGs or a raw frame stream.
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +20,33 @@
 
 namespace retrace::cli {
 namespace {
+
+// Ctrl+C or a termination request stops a recording between two frames, so that the writers
+// remove their temporary files instead of leaving them behind.
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void requestStop(int) { stopRequested = 1; }
+
+class StopOnSignal {
+public:
+    StopOnSignal() {
+        stopRequested = 0;
+        previousInt_ = std::signal(SIGINT, requestStop);
+        previousTerm_ = std::signal(SIGTERM, requestStop);
+    }
+    ~StopOnSignal() {
+        std::signal(SIGINT, previousInt_);
+        std::signal(SIGTERM, previousTerm_);
+    }
+    StopOnSignal(const StopOnSignal&) = delete;
+    StopOnSignal& operator=(const StopOnSignal&) = delete;
+    static void check() {
+        if (stopRequested != 0) throw host::InputError("record: interrupted; nothing written");
+    }
+
+private:
+    void (*previousInt_)(int) = SIG_DFL;
+    void (*previousTerm_)(int) = SIG_DFL;
+};
 
 struct RecordArgs {
     ContentArgs content;
@@ -43,12 +70,16 @@ int record(const RecordArgs& args) {
     for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
     if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
 
+    const StopOnSignal stopOnSignal;
     auto writer = openWriter(format, args.out, output);
     const bool toStdout = args.out == "-";
     // With the frames on standard output, the show's own output goes to standard error.
     host::StreamConsole console(toStdout ? stderr : stdout);
     Progress progress(plan.total(), Progress::wanted(stderr, args.quiet));
-    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&progress] { progress.frameDone(); });
+    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&progress] {
+        StopOnSignal::check();
+        progress.frameDone();
+    });
     writer->finish();
     progress.finish();
     if (Progress::wanted(stderr, args.quiet)) {

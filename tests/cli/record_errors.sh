@@ -63,6 +63,16 @@ for ext in rgb mp4 gif png mkv; do
 done
 [ "$(ls -A "$work/out" | wc -l)" -eq 5 ] || fail "temporary files left: $(ls -A "$work/out")"
 
+# Ctrl+C stops a recording and leaves nothing behind (the built-in intro takes many seconds).
+mkdir "$work/int"
+"$retrace" record -o "$work/int/a.mp4" -q 2>"$work/err" &
+pid=$!
+sleep 1
+kill -INT "$pid"
+if wait "$pid"; then fail "an interrupted recording succeeded"; fi
+grep -q "interrupted" "$work/err" || fail "message: $(cat "$work/err")"
+[ -z "$(ls -A "$work/int")" ] || fail "files left after Ctrl+C: $(ls -A "$work/int")"
+
 # Progress: nothing on standard error when it is not a terminal; a line on a terminal.
 "$retrace" record "$work/show.img" -o "$work/a.gif" 2>"$work/err" >/dev/null
 [ ! -s "$work/err" ] || fail "output on a non-terminal: $(cat "$work/err")"
