@@ -35,8 +35,9 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
 
 void addSizeOptions(CLI::App& cmd, SizeArgs& args) {
     cmd.add_option("--size", args.shape,
-                   "exact: 640x400 times --scale, pixel for pixel (pixel aspect 6:5 stored where the format can); "
-                   "4:3: 640x480 times --scale, square pixels, lines repeated nearest-neighbour")
+                   "exact: 640x400 times --scale, pixel for pixel, the 5:6 pixel shape stored where the format "
+                   "can (PNG pHYs 6:5); 4:3: 640x480 times --scale, square pixels, lines repeated nearest-neighbour. "
+                   "Default: 4:3 for videos, GIF and APNG; exact for raw, PNG frames and shots")
         ->check(CLI::IsMember({"exact", "4:3", "4x3"}));
     cmd.add_option("--scale", args.scale, "Whole-number scale (default 1)")->check(CLI::Range(1, 4));
 }
