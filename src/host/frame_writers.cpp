@@ -58,8 +58,15 @@ PngFolderWriter::PngFolderWriter(std::filesystem::path folder, PngOptions option
     if (std::filesystem::exists(folder_, ec) && !std::filesystem::is_directory(folder_, ec)) {
         throw InputError(fmt::format("{}: exists and is not a folder", folder_.string()));
     }
-    std::filesystem::create_directories(folder_, ec);
+    madeFolder_ = std::filesystem::create_directories(folder_, ec);
     if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder_.string(), ec.message()));
+}
+
+PngFolderWriter::~PngFolderWriter() {
+    if (finished_) return;
+    std::error_code ec;
+    for (const auto& path : written_) std::filesystem::remove(path, ec);
+    if (madeFolder_) std::filesystem::remove(folder_, ec);  // only if empty
 }
 
 std::filesystem::path PngFolderWriter::framePath(const std::filesystem::path& folder, std::uint64_t n) {
@@ -68,7 +75,9 @@ std::filesystem::path PngFolderWriter::framePath(const std::filesystem::path& fo
 
 void PngFolderWriter::frameCompleted(const machine::Frame& frame) {
     const auto size = scaler_.size();
-    writePng(framePath(folder_, frame.number), scaler_.scale(frame.rgb), size.width(), size.height(), options_);
+    const auto path = framePath(folder_, frame.number);
+    writePng(path, scaler_.scale(frame.rgb), size.width(), size.height(), options_);
+    written_.push_back(path);
 }
 
 }  // namespace retrace::host

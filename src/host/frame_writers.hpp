@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "host/png.hpp"
 #include "host/record/output_file.hpp"
@@ -41,18 +42,26 @@ private:
     record::FrameScaler scaler_;
 };
 
-// OUT/frame-000000.png, OUT/frame-000001.png, ... The folder is made if missing.
+// OUT/frame-000000.png, OUT/frame-000001.png, ... The folder is made if missing. Each file is
+// written whole or not at all; a recording that is not finished takes back the files it wrote
+// (and the folder, if it made it).
 class PngFolderWriter final : public FrameWriter {
 public:
     explicit PngFolderWriter(std::filesystem::path folder, PngOptions options = {}, record::OutputSize size = {});
+    ~PngFolderWriter() override;
+    PngFolderWriter(const PngFolderWriter&) = delete;
+    PngFolderWriter& operator=(const PngFolderWriter&) = delete;
     void frameCompleted(const machine::Frame& frame) override;
-    void finish() override {}
+    void finish() override { finished_ = true; }
     [[nodiscard]] static std::filesystem::path framePath(const std::filesystem::path& folder, std::uint64_t n);
 
 private:
     std::filesystem::path folder_;
     PngOptions options_;
     record::FrameScaler scaler_;
+    std::vector<std::filesystem::path> written_;
+    bool madeFolder_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace retrace::host

@@ -355,6 +355,18 @@ TEST(Writers, AFailedWriteLeavesNoFileUnderAnyName) {
     }
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
+
+    // PNG frames: a frame that cannot be written takes back the frames written before it.
+    const fs::path frames = dir.path / "frames";
+    fs::create_directories(frames / "frame-000005.png");  // in the way of frame 5
+    try {
+        PngFolderWriter writer(frames);
+        record(image, plan, writer);
+        ADD_FAILURE() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("frame-000005.png"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), 1);
 }
 
 TEST(Writers, RawAndPngFramesAreTheSameEveryTime) {
