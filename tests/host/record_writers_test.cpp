@@ -19,12 +19,15 @@ extern "C" {
 #include <iterator>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
 #include "host/frame_writers.hpp"
+#include "host/record/apng_writer.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recorder.hpp"
@@ -236,49 +239,58 @@ std::vector<std::uint32_t> apngDelays(const fs::path& path) {
     return delays;
 }
 
-TEST(VideoWriter, LosslessFilesHoldEveryFramePixelForPixel) {
+TEST(Writers, LosslessFilesHoldEveryFramePixelForPixel) {
     const auto image = busyImage();
     const Plan plan = shortPlan(image, 50);
+    const auto video = [](Container container) {
+        return [container](const fs::path& out, OutputSize size) -> std::unique_ptr<FrameWriter> {
+            VideoSettings settings;
+            settings.container = container;
+            settings.size = size;
+            settings.lossless = true;
+            return std::make_unique<VideoWriter>(out, settings);
+        };
+    };
     struct Case {
         const char* name;
-        Container container;
+        std::function<std::unique_ptr<FrameWriter>(const fs::path&, OutputSize)> open;
         OutputSize size;
         const char* codec;
     } cases[] = {
-        {"a.mkv", Container::Matroska, {Shape::Exact, 1}, "ffv1"},
-        {"a.mp4", Container::Mp4, {Shape::Exact, 1}, "h264"},
-        {"a.apng", Container::Apng, {Shape::Exact, 1}, "apng"},
+        {"a.mkv", video(Container::Matroska), {Shape::Exact, 1}, "ffv1"},
+        {"a.mp4", video(Container::Mp4), {Shape::Exact, 1}, "h264"},
+        {"a.apng", [](const fs::path& out, OutputSize size) { return std::make_unique<ApngWriter>(out, size); },
+         {Shape::Exact, 1}, "apng"},
+        {"b.apng", [](const fs::path& out, OutputSize size) { return std::make_unique<ApngWriter>(out, size); },
+         {Shape::FourByThree, 2}, "apng"},
     };
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto frames = sourceFrames(image, plan, c.size);
-        VideoSettings settings;
-        settings.container = c.container;
-        settings.size = c.size;
-        settings.lossless = true;
         const fs::path out = dir.path / c.name;
         {
-            VideoWriter writer(out, settings);
-            record(image, plan, writer);
+            auto writer = c.open(out, c.size);
+            EXPECT_FALSE(fs::exists(out));
+            record(image, plan, *writer);
         }
         const Decoded d = decode(out);
         EXPECT_EQ(d.codec, c.codec);
         EXPECT_EQ(d.width, c.size.width());
         EXPECT_EQ(d.height, c.size.height());
-        if (c.container == Container::Apng) {  // pHYs: pixels per unit across, down
+        if (std::string_view(c.codec) == "apng") {
+            // pHYs holds pixels per unit across and down (FFmpeg reads them as its aspect);
+            // every frame's delay is 500/35043 s.
             EXPECT_EQ(av_cmp_q(d.aspect, AVRational{int(c.size.physX()), int(c.size.physY())}), 0);
+            EXPECT_EQ(apngDelays(out), std::vector<std::uint32_t>(frames.size(), 500u << 16 | 35043u));
         } else {
             EXPECT_EQ(av_cmp_q(d.aspect, AVRational{c.size.sarNum(), c.size.sarDen()}), 0);
         }
-        ASSERT_EQ(d.frames.size(), frames.size());
-        for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(d.frames[i], frames[i]) << "frame " << i;
-        if (c.container == Container::Mp4) {  // Matroska counts in milliseconds
+        if (std::string_view(c.name) == "a.mp4") {  // Matroska counts in milliseconds
             EXPECT_EQ(av_cmp_q(d.rate, AVRational{kDisplayRateNum, kDisplayRateDen}), 0);
         }
-        if (c.container == Container::Apng) {  // every frame's delay is 500/35043 s
-            EXPECT_EQ(apngDelays(out), std::vector<std::uint32_t>(frames.size(), 500u << 16 | 35043u));
-        }
+        ASSERT_EQ(d.frames.size(), frames.size());
+        for (std::size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(d.frames[i], frames[i]) << "frame " << i;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/record/apng_writer.hpp"
 #include "host/record/end_screen.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/video_writer.hpp"
@@ -30,7 +31,7 @@ std::string lowerExtension(std::string_view output) {
     return ext;
 }
 
-bool isVideo(Format f) { return f == Format::Mp4 || f == Format::Matroska || f == Format::WebM || f == Format::Apng; }
+bool isVideo(Format f) { return f == Format::Mp4 || f == Format::Matroska || f == Format::WebM; }
 
 // Passes frames on and reports each.
 class Counting final : public machine::FrameSink {
@@ -106,7 +107,7 @@ OutputSize chooseSize(Format format, const OutputOptions& options) {
 }
 
 std::unique_ptr<FrameWriter> openWriter(Format format, const std::string& output, const OutputOptions& options) {
-    if (!options.codec.empty() && !(isVideo(format) && format != Format::Apng)) {
+    if (!options.codec.empty() && !isVideo(format)) {
         throw InputError(fmt::format("record: --codec is for mp4, mkv and webm, not {}", formatName(format)));
     }
     const OutputSize size = chooseSize(format, options);
@@ -119,15 +120,14 @@ std::unique_ptr<FrameWriter> openWriter(Format format, const std::string& output
             return std::make_unique<RawFrameWriter>(std::filesystem::path(output), size);
         case Format::PngFolder: return std::make_unique<PngFolderWriter>(output, PngOptions{}, size);
         case Format::Gif: return std::make_unique<GifWriter>(output, size);
+        case Format::Apng: return std::make_unique<ApngWriter>(output, size);
         case Format::Mp4:
         case Format::Matroska:
-        case Format::WebM:
-        case Format::Apng: {
+        case Format::WebM: {
             VideoSettings settings;
             settings.container = format == Format::Mp4        ? Container::Mp4
                                  : format == Format::Matroska ? Container::Matroska
-                                 : format == Format::WebM     ? Container::WebM
-                                                              : Container::Apng;
+                                                              : Container::WebM;
             settings.size = size;
             settings.lossless = options.lossless;
             settings.codec = options.codec;

@@ -34,7 +34,6 @@ const char* muxerName(Container c) {
         case Container::Mp4: return "mp4";
         case Container::Matroska: return "matroska";
         case Container::WebM: return "webm";
-        case Container::Apng: return "apng";
     }
     return "mp4";
 }
@@ -134,7 +133,6 @@ std::string defaultCodec(Container container, bool lossless) {
         case Container::Mp4: return lossless ? "libx264rgb" : "libx264";
         case Container::Matroska: return lossless ? "ffv1" : "libx264";
         case Container::WebM: return "libvpx-vp9";
-        case Container::Apng: return "apng";
     }
     return "libx264";
 }
@@ -190,9 +188,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         throw InputError(fmt::format("{}: this FFmpeg has no video encoder '{}'", output.string(), codecName));
     }
     AVPixelFormat pixFmt = AV_PIX_FMT_NONE;
-    // APNG is lossless whatever is asked.
-    const bool lossless = settings.lossless || settings.container == Container::Apng;
-    for (const AVPixelFormat f : lossless ? kLosslessOrder : kLossyOrder) {
+    for (const AVPixelFormat f : settings.lossless ? kLosslessOrder : kLossyOrder) {
         if (takes(codec, f)) {
             pixFmt = f;
             break;
@@ -218,11 +214,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.codec->pix_fmt = pixFmt;
     s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
     s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
-    // FFmpeg's PNG encoder writes the sample aspect ratio into pHYs as pixels per unit, which
-    // reads back as its inverse: an APNG gets the pHYs values themselves.
-    s.codec->sample_aspect_ratio = settings.container == Container::Apng
-                                       ? AVRational{static_cast<int>(size.physX()), static_cast<int>(size.physY())}
-                                       : AVRational{size.sarNum(), size.sarDen()};
+    s.codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
     // One encoder thread a core: x264's own choice (one and a half a core) only adds
     // switching, since the show itself runs on one of them.
     s.codec->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -281,7 +273,6 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     if (ret < 0) s.fail("cannot create", ret);
     AVDictionary* muxOptions = nullptr;
     if (settings.container == Container::Mp4 && !s.file->direct()) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    if (settings.container == Container::Apng) av_dict_set(&muxOptions, "plays", "0", 0);
     ret = avformat_write_header(s.format, &muxOptions);
     av_dict_free(&muxOptions);
     if (ret < 0) s.fail("cannot write", ret);

@@ -1,5 +1,5 @@
-// Video and animation files through FFmpeg's libraries: MP4, Matroska, WebM and APNG, at the
-// display's 70.086 frames a second.
+// Videos through FFmpeg's libraries: MP4, Matroska and WebM, at the display's 70.086 frames a
+// second.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace retrace::host::record {
 
-enum class Container : std::uint8_t { Mp4, Matroska, WebM, Apng };
+enum class Container : std::uint8_t { Mp4, Matroska, WebM };
 
 struct VideoSettings {
     Container container = Container::Mp4;
