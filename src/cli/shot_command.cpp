@@ -43,7 +43,7 @@ private:
 int shot(const ShotArgs& args) {
     using namespace host::record;
     const ImageBytes image = loadImage(args.content.image);
-    if (host::record::isSpecialFile(args.out) || std::filesystem::is_directory(args.out)) {
+    if (std::filesystem::is_directory(args.out)) {
         throw host::InputError(fmt::format("{}: not a file name for a PNG", args.out));
     }
     ContentOptions options = contentOptions(args.content);

@@ -2,30 +2,34 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
+#include "host/record/output_file.hpp"
 
 namespace retrace::host {
 
-void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int width, int height,
-              const PngOptions& options) {
-    AtomicFile file(path);
+namespace {
+
+// Writes the PNG to an open stream; false when libpng reports a failure.
+bool writePngTo(std::FILE* out, const std::uint8_t* rgb, int width, int height, const PngOptions& options) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        throw InputError(fmt::format("{}: out of memory for PNG", path.string()));
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw InputError(fmt::format("{}: PNG write failed", path.string()));
+        return false;
     }
-    png_init_io(png, file.handle());
+    png_init_io(png, out);
     png_set_compression_level(png, options.compressionLevel);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -36,6 +40,44 @@ void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int wi
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int width, int height,
+              const PngOptions& options) {
+    if (record::isSpecialFile(path)) {
+        // A device or pipe (/dev/stdout, a FIFO) is written in place: renaming over it would
+        // replace the device.
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) throw InputError(fmt::format("{}: cannot open: {}", path.string(), std::strerror(errno)));
+        const bool ok = writePngTo(out, rgb, width, height, options);
+        errno = 0;
+        const bool flushed = std::fflush(out) == 0;
+        const int err = errno;
+        std::fclose(out);
+        if (!ok || !flushed) {
+            throw InputError(fmt::format("{}: write failed{}{}", path.string(), err != 0 ? ": " : "",
+                                         err != 0 ? std::strerror(err) : ""));
+        }
+        return;
+    }
+    // Through a symbolic link (/dev/stdout redirected to a file, say) the file it names is
+    // replaced, never the link.
+    std::error_code ec;
+    std::filesystem::path real = path;
+    if (std::filesystem::is_symlink(path, ec)) {
+        real = std::filesystem::weakly_canonical(path, ec);
+        if (ec) real = path;
+    }
+    AtomicFile file(real);
+    errno = 0;
+    if (!writePngTo(file.handle(), rgb, width, height, options)) {
+        const int err = errno;  // the failed write's reason, when there was one
+        throw InputError(fmt::format("{}: write failed{}{}", path.string(), err != 0 ? ": " : "",
+                                     err != 0 ? std::strerror(err) : ""));
+    }
     file.commit();
 }
 

@@ -52,6 +52,9 @@ if mkdir -p "$mnt" && mount -t tmpfs -o size=16k tmpfs "$mnt" 2>/dev/null; then
     [ "$(ls -A "$mnt")" = "keep.$ext" ] || fail "$ext: temporary file left: $(ls -A "$mnt")"
     rm "$mnt/keep.$ext"
   done
+  # PNG frames: those written before the disk filled are taken back, with the folder.
+  expect_error "write failed: No space left on device" record "$work/show.img" -o "$mnt/frames/"
+  [ -z "$(ls -A "$mnt")" ] || fail "png frames left: $(ls -A "$mnt")"
 fi
 for ext in rgb mp4 gif png mkv; do
   (
@@ -62,6 +65,12 @@ for ext in rgb mp4 gif png mkv; do
   [ "$(cat "$work/out/keep.$ext")" = old ] || fail "$ext: the earlier file was touched"
 done
 [ "$(ls -A "$work/out" | wc -l)" -eq 5 ] || fail "temporary files left: $(ls -A "$work/out")"
+
+# A shot to a device or pipe is written there, not renamed over it.
+"$retrace" shot "$work/show.img" --frame 3 -o /dev/stdout >"$work/piped.png"
+"$retrace" shot "$work/show.img" --frame 3 -o "$work/file.png"
+cmp -s "$work/piped.png" "$work/file.png" || fail "shot to /dev/stdout"
+[ -c /dev/stdout ] || [ -L /dev/stdout ] || fail "/dev/stdout replaced"
 
 # Ctrl+C stops a recording and leaves nothing behind (the built-in intro takes many seconds).
 mkdir "$work/int"
