@@ -33,7 +33,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 400;
-constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 3;
+constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
 constexpr int kPictureWidth = 640;  // the picture's 4:3 shape at its default size
 constexpr int kPictureHeight = 480;
 constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
@@ -97,13 +97,18 @@ double cpuSeconds() {
 // takes the newest frame and queues keys.
 class WindowShow final : public machine::FrameSink, public machine::KeySource {
 public:
-    WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFrameBytes) {}
+    WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFramePixels) {}
 
     // ---- PC thread ----
     void frameCompleted(const machine::Frame& frame) override {
         {
             std::lock_guard lock(mutex_);
-            std::memcpy(back_.data(), frame.rgb, kFrameBytes);
+            // 32-bit pixels, the renderers' own format: the window's thread uploads them as they are.
+            const std::uint8_t* p = frame.rgb;
+            for (std::uint32_t& px : back_) {
+                px = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+                p += 3;
+            }
             fresh_ = true;
             if (timing_) completed_.push_back(SteadyClock::now());
         }
@@ -124,7 +129,7 @@ public:
 
     // ---- window thread ----
     // Swaps the newest frame into `into`; false when none came since the last call.
-    bool takeFrame(std::vector<std::uint8_t>& into) {
+    bool takeFrame(std::vector<std::uint32_t>& into) {
         eventPending_ = false;
         std::lock_guard lock(mutex_);
         if (!fresh_) return false;
@@ -149,7 +154,7 @@ private:
     std::atomic<bool> stop_{false};
     machine::Machine* pc_ = nullptr;  // used on the PC's thread only
     std::mutex mutex_;
-    std::vector<std::uint8_t> back_;
+    std::vector<std::uint32_t> back_;  // 0x00RRGGBB
     bool fresh_ = false;
     std::deque<std::uint8_t> keys_;
     std::vector<SteadyClock::time_point> completed_;
@@ -197,7 +202,7 @@ bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
     }
     SDL_RenderSetLogicalSize(w.renderer, kPictureWidth, kPictureHeight);
     SDL_RenderSetIntegerScale(w.renderer, options.integerScale ? SDL_TRUE : SDL_FALSE);
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
     if (w.texture == nullptr) {
         why = SDL_GetError();
         return false;
@@ -284,7 +289,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         SDL_PushEvent(&e);
     });
 
-    std::vector<std::uint8_t> front(kFrameBytes);
+    std::vector<std::uint32_t> front(kFramePixels);
     std::vector<SteadyClock::time_point> presented;
     bool finished = false;
     bool haveFrame = false;
@@ -321,7 +326,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         }
         if (finished || result.closed) break;
         if (frame && show.takeFrame(front)) {
-            SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 3);
+            SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
             haveFrame = true;
             redraw = true;
         }
