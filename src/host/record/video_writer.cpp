@@ -231,6 +231,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "tune", "animation", 0);
         av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
+        // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
+        // each other: one B-frame encodes nearly twice as fast for a fifth more bytes.
+        av_dict_set(&options, "x264-params", "bframes=1", 0);
     } else if (codecName == "libx264rgb") {
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
