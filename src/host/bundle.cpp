@@ -11,7 +11,6 @@
 
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
-#include "host/image_file.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {
@@ -86,7 +85,11 @@ void writeBundle(std::span<const std::uint8_t> image, const std::filesystem::pat
     if (image.size() != player::content::kImageSize) {
         throw InputError(fmt::format("bundle: not a content image: {} bytes", image.size()));
     }
-    const auto self = readFile(kSelf);
+    std::ifstream in(kSelf, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> self(in ? static_cast<std::size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(self.data()), static_cast<std::streamsize>(self.size()));
+    if (!in || self.empty()) throw InputError("bundle: cannot read this executable (/proc/self/exe)");
     const auto bytes = makeBundle(self, image);
     AtomicFile file(out);
     file.write(bytes);
