@@ -21,6 +21,14 @@ wrap() { echo "before=\$(stty -g); $1; status=\$?; [ \"\$(stty -g)\" = \"\$befor
 start_tmux "$(wrap "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM '$retrace' play '$test_work/test.img'")"
 wait_for 15 shows_picture || fail "no picture in the terminal: $(pane -e | sed -n 8p | head -c 300 | od -c | head)"
 [ "$(pane_state)" = "1 0" ] || fail "while playing: alternate screen and hidden cursor expected, got $(pane_state)"
+# 100x30 cells: an 80x30 picture (80x60 square pixels, 4:3), 10 columns in.
+picture_row() { [ "$(pane | sed -n "$1p")" = "$(printf "%${2}s" "")$(printf '▀%.0s' $(seq "$3"))" ]; }
+picture_row 1 10 80 && picture_row 30 10 80 || fail "picture layout at 100x30: '$(pane | sed -n 1p)'"
+# A smaller terminal: the picture follows, 53x20 cells, 3 columns in.
+tmux -L "$test_tmux" resize-window -x 60 -y 20
+wait_for 5 picture_row 1 3 53 || fail "picture layout at 60x20: '$(pane | sed -n 1p)'"
+picture_row 20 3 53 || fail "picture layout at 60x20, last row: '$(pane | sed -n 20p)'"
+tmux -L "$test_tmux" resize-window -x 100 -y 30
 tmux -L "$test_tmux" send-keys -- -
 wait_for 15 pane_has "EXIT=" || fail "'-' did not end the show: $(pane)"
 mapfile -t lines < <(pane)
