@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window player on a real X server: the window opens with the picture, Esc ends the show
 # and the end screen reaches the terminal; Ctrl+C ends it at once; with standard output
-# redirected, the exit text goes there byte for byte.
+# redirected, the exit text goes there byte for byte; only Esc and the keypad's minus and
+# plus end the show.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -19,6 +20,16 @@ pixel() {  # X Y of window $wid: "r,g,b"
   import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
     convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
 }
+# Focuses the window and types keys; a window that is still being mapped may refuse the focus.
+keys_to_window() {
+  local i
+  for i in 1 2 3; do
+    wid=$(window)
+    [ -n "$wid" ] && xdotool windowfocus --sync "$wid" key "$@" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  fail "cannot type into the window"
+}
 shows_picture() { [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
 
 # Play, see the picture, press Esc, see the end screen under the shell's prompt.
@@ -29,7 +40,7 @@ read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { sub("x", " 
 [ "$w" = 640 ] && [ "$h" = 480 ] || fail "window size ${w}x${h}, expected 640x480"
 wait_for 10 shows_picture || fail "the window does not show the picture: left $(pixel 160 200), right $(pixel 480 200)"
 [ "$(pixel 320 450)" = "0,0,0" ] || fail "the scroll band is not black: $(pixel 320 450)"
-xdotool windowfocus --sync "$wid" key Escape
+keys_to_window Escape
 wait_for 15 pane_has "EXIT=" || fail "Esc did not end the show; pane: $(pane)"
 [ -z "$(window)" ] || fail "the window stayed open"
 pane_has "EXIT=0" || fail "exit status: $(pane)"
@@ -58,8 +69,12 @@ tmux -L "$test_tmux" kill-server
 player=$!
 wait_for 15 has_window || { kill "$player"; fail "no window opened for the redirected run"; }
 wid=$(window)
-xdotool windowfocus --sync "$wid" key Escape
-wait_for 15 player_ended || { kill "$player"; fail "redirected run did not end"; }
+# The main keyboard's minus is not the show's key; the keypad's minus is.
+keys_to_window minus a Return
+sleep 1
+! player_ended || fail "a key other than Esc, keypad minus or keypad plus ended the show"
+xdotool key KP_Subtract
+wait_for 15 player_ended || { kill "$player"; fail "keypad minus did not end the show"; }
 wait "$player" || fail "redirected run failed: $(cat "$test_work/err")"
 [ "$(od -An -tx1 "$test_work/out" | tr -d ' \n')" = "0d0a0d0a6279651b0d0a" ] ||
   fail "standard output: $(od -An -tx1 "$test_work/out")"
