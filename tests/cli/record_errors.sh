@@ -76,8 +76,11 @@ cmp -s "$work/piped.png" "$work/file.png" || fail "shot to /dev/stdout"
 mkdir "$work/int"
 "$retrace" record -o "$work/int/a.mp4" -q 2>"$work/err" &
 pid=$!
-sleep 1
-kill -INT "$pid"
+# Until it is recording (a signal before then finds no handler yet): every half second.
+for _ in $(seq 60); do
+  sleep 0.5
+  kill -INT "$pid" 2>/dev/null || break
+done
 if wait "$pid"; then fail "an interrupted recording succeeded"; fi
 grep -q "interrupted" "$work/err" || fail "message: $(cat "$work/err")"
 [ -z "$(ls -A "$work/int")" ] || fail "files left after Ctrl+C: $(ls -A "$work/int")"
