@@ -13,6 +13,20 @@
 namespace retrace::host {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::error_code ec;
+    // A link is followed: the file it names is replaced, not the link.
+    if (std::filesystem::is_symlink(target_, ec)) target_ = std::filesystem::weakly_canonical(target_, ec);
+    const auto status = std::filesystem::status(target_, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        // A device or pipe (/dev/null, a FIFO) cannot be replaced: it is written in place.
+        file_ = std::fopen(target_.c_str(), "wb");
+        if (file_ == nullptr) {
+            throw InputError(fmt::format("{}: cannot open: {}", target_.string(), std::strerror(errno)));
+        }
+        direct_ = true;
+        return;
+    }
     std::string pattern = (target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path()) /
                           ("." + target_.filename().string() + ".XXXXXX");
     const int fd = ::mkstemp(pattern.data());
@@ -35,7 +49,7 @@ AtomicFile::~AtomicFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
         std::error_code ec;
-        std::filesystem::remove(temp_, ec);
+        if (!direct_) std::filesystem::remove(temp_, ec);
     }
 }
 
@@ -44,7 +58,7 @@ void AtomicFile::fail(const char* what) {
     std::fclose(file_);
     file_ = nullptr;
     std::error_code ec;
-    std::filesystem::remove(temp_, ec);
+    if (!direct_) std::filesystem::remove(temp_, ec);
     throw InputError(fmt::format("{}: {}: {}", target_.string(), what, std::strerror(err)));
 }
 
@@ -57,10 +71,11 @@ void AtomicFile::commit() {
     if (std::fclose(file_) != 0) {
         file_ = nullptr;
         std::error_code ec;
-        std::filesystem::remove(temp_, ec);
+        if (!direct_) std::filesystem::remove(temp_, ec);
         throw InputError(fmt::format("{}: write failed: {}", target_.string(), std::strerror(errno)));
     }
     file_ = nullptr;
+    if (direct_) return;
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {

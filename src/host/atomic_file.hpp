@@ -1,5 +1,6 @@
 // A file written under a temporary name and renamed into place only when complete, so a
-// failed write never leaves a half-written file under the requested name.
+// failed write never leaves a half-written file under the requested name. A link is followed;
+// an existing device or pipe (/dev/null, a FIFO) is written in place, never replaced.
 #pragma once
 
 #include <cstdio>
@@ -30,6 +31,7 @@ private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     std::unique_ptr<char[]> buffer_;  // declared before file_: outlives it on destruction
     std::FILE* file_ = nullptr;
+    bool direct_ = false;  // writing the target itself (a device or pipe)
 };
 
 }  // namespace retrace::host
