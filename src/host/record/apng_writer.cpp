@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/errors.hpp"
+#include "host/record/changed_rect.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
 
@@ -27,10 +28,6 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
 }
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int kCompression = 6;
@@ -155,27 +152,8 @@ void ApngWriter::frameCompleted(const machine::Frame& frame) {
     const auto stride = static_cast<std::size_t>(s.width) * 3;
     Rect r{0, 0, s.width, s.height};
     if (s.frames > 0) {
-        int top = 0, bottom = s.height;
-        while (top < bottom && std::memcmp(rgb + top * stride, s.previous.data() + top * stride, stride) == 0) ++top;
-        if (top == bottom) {
-            r = Rect{0, 0, 1, 1};  // nothing changed: one pixel, as it is
-        } else {
-            while (std::memcmp(rgb + (bottom - 1) * stride, s.previous.data() + (bottom - 1) * stride, stride) == 0) {
-                --bottom;
-            }
-            int left = s.width, right = 0;
-            for (int y = top; y < bottom; ++y) {
-                const std::uint8_t* a = rgb + y * stride;
-                const std::uint8_t* b = s.previous.data() + y * stride;
-                int x = 0;
-                while (x < left && std::memcmp(a + 3 * x, b + 3 * x, 3) == 0) ++x;
-                left = std::min(left, x);
-                int z = s.width;
-                while (z > right && std::memcmp(a + 3 * (z - 1), b + 3 * (z - 1), 3) == 0) --z;
-                right = std::max(right, z);
-            }
-            r = Rect{left, top, right - left, bottom - top};
-        }
+        // Nothing changed: one pixel, as it is.
+        r = changedRect(rgb, s.previous.data(), s.width, s.height).value_or(Rect{0, 0, 1, 1});
     }
     std::vector<std::uint8_t> fctl;
     put32(fctl, s.sequence++);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/record/changed_rect.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
 
@@ -30,10 +31,6 @@ int writeBytes(GifFileType* gif, const GifByteType* bytes, int n) {
     }
     return n;
 }
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
 
 }  // namespace
 
@@ -107,27 +104,12 @@ void GifWriter::emit(const std::uint8_t* rgb) {
     Rect r{0, 0, s.width, s.height};
     if (s.started) {
         // The rectangle of pixels that differ from what the GIF shows now.
-        int top = 0, bottom = s.height;
-        while (top < bottom && std::memcmp(rgb + top * stride, s.previous.data() + top * stride, stride) == 0) ++top;
-        if (top == bottom) {
+        const auto changed = changedRect(rgb, s.previous.data(), s.width, s.height);
+        if (!changed) {
             s.delayCs += kGifDelayCs;
             return;
         }
-        while (std::memcmp(rgb + (bottom - 1) * stride, s.previous.data() + (bottom - 1) * stride, stride) == 0) {
-            --bottom;
-        }
-        int left = s.width, right = 0;
-        for (int y = top; y < bottom; ++y) {
-            const std::uint8_t* a = rgb + y * stride;
-            const std::uint8_t* b = s.previous.data() + y * stride;
-            int x = 0;
-            while (x < left && std::memcmp(a + 3 * x, b + 3 * x, 3) == 0) ++x;
-            left = std::min(left, x);
-            int z = s.width;
-            while (z > right && std::memcmp(a + 3 * (z - 1), b + 3 * (z - 1), 3) == 0) --z;
-            right = std::max(right, z);
-        }
-        r = Rect{left, top, right - left, bottom - top};
+        r = *changed;
     }
     flushPending();
     s.started = true;
