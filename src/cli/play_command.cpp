@@ -54,8 +54,9 @@ void showEndScreen(const host::RunOutcome& outcome) {
 }
 
 int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
-    // On a terminal the exit text shows as part of the end screen; elsewhere it is the
-    // program's output, byte for byte.
+    // On a terminal the exit text shows as part of the end screen; elsewhere standard output
+    // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
+    // keeps its cursor in the top-left corner.
     host::StreamConsole stream(stdout);
     machine::ConsoleOutput* console = ::isatty(STDOUT_FILENO) != 0 ? nullptr : &stream;
 

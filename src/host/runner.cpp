@@ -29,7 +29,7 @@ private:
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup) {
     ObservedSink observed(setup.frames, setup);
     machine::FrameSink* sink = setup.afterFrame ? &observed : setup.frames;
-    machine::Machine pc({setup.clock, sink, setup.keys, setup.console});
+    machine::Machine pc({setup.clock, sink, setup.keys, setup.console, setup.outputRedirected});
     observed.pc_ = &pc;
     pc.setFrameLimit(setup.frameLimit);
     player::loadProgram(pc, image);

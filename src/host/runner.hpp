@@ -22,6 +22,7 @@ struct RunSetup {
     machine::FrameSink* frames = nullptr;
     machine::KeySource* keys = nullptr;
     machine::ConsoleOutput* console = nullptr;
+    bool outputRedirected = false;  // the program's output goes to `console` only, not the screen
     std::optional<std::uint64_t> frameLimit;
     std::vector<std::uint8_t> typedAhead;  // scan codes pressed before the program starts
     // Called on the run's thread with the PC before the program starts: a host keeps it to

@@ -262,7 +262,7 @@ void Machine::dos(Regs& regs) {
         case 0x02: {
             const auto ch = static_cast<std::uint8_t>(regs.dx);
             if (host_.console != nullptr) host_.console->write({&ch, 1});
-            teletype(ch);
+            if (!host_.outputRedirected) teletype(ch);
             break;
         }
         case 0x09: {
@@ -272,7 +272,7 @@ void Machine::dos(Regs& regs) {
             for (std::uint32_t off = regs.dx; off <= 0xFFFF; ++off) {
                 const std::uint8_t ch = readByte({regs.ds, static_cast<std::uint16_t>(off)});
                 if (ch == '$') break;
-                teletype(ch);
+                if (!host_.outputRedirected) teletype(ch);
                 chunk[n++] = ch;
                 if (n == chunk.size()) {
                     if (host_.console != nullptr) host_.console->write(chunk);

@@ -37,6 +37,9 @@ struct MachineHost {
     FrameSink* frames = nullptr;       // null: frames are not kept
     KeySource* keys = nullptr;         // null: no keys
     ConsoleOutput* console = nullptr;  // standard output of the program; null: discarded
+    // Standard output goes elsewhere than the console (as with "> FILE" at the DOS prompt):
+    // DOS output then reaches only `console`, and the text screen and cursor stay as they are.
+    bool outputRedirected = false;
 };
 
 class Machine {

@@ -213,6 +213,7 @@ RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageS
         setup.frames = &show;
         setup.keys = &show;
         setup.console = console;
+        setup.outputRedirected = console != nullptr;
         outcome = runIntro(image, setup);
     }
     return outcome;

@@ -274,6 +274,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
             setup.frames = &show;
             setup.keys = &show;
             setup.console = console;
+            setup.outputRedirected = console != nullptr;
             setup.started = [&show](machine::Machine& m) { show.attach(m); };
             result.outcome = runIntro(image, setup);
         } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/key_script.hpp"
 #include "support/show_harness.hpp"
 
 namespace retrace::test {
@@ -70,6 +71,27 @@ TEST(MainSequence, ExitTextMovesTheCursorAndReachesStandardOutput) {
     EXPECT_EQ(run.outcome.cursorRow, 3);
     EXPECT_EQ(run.outcome.cursorColumn, 0);
     EXPECT_TRUE(std::ranges::all_of(run.outcome.textScreen, [](std::uint8_t b) { return b == 0x41; }));
+}
+
+TEST(MainSequence, RedirectedExitTextReachesTheTargetAndLeavesTheCursorInTheCorner) {
+    TestImage image;
+    const std::string text = "\n\r\n\rHI";
+    std::ranges::copy(text, image.view().exitFeedText().begin());
+    image.view().setWord(field::kEndScreenLength, 4000);
+    std::ranges::fill(image.view().endScreen(), std::uint8_t{0x41});
+    host::KeyScript keys(host::parseKeyScript("esc@1"));
+    StringConsole console;
+    host::RunSetup setup;
+    setup.keys = &keys;
+    setup.console = &console;
+    setup.outputRedirected = true;
+    const auto& bytes = image.bytes();
+    const auto outcome = host::runIntro(
+        std::span<const std::uint8_t, player::content::kImageSize>(bytes.data(), bytes.size()), setup);
+    EXPECT_EQ(console.text, text);
+    EXPECT_EQ(outcome.cursorRow, 0);
+    EXPECT_EQ(outcome.cursorColumn, 0);
+    EXPECT_TRUE(std::ranges::all_of(outcome.textScreen, [](std::uint8_t b) { return b == 0x41; }));
 }
 
 TEST(MainSequence, ExitTextStartingWithDollarPrintsNothing) {
