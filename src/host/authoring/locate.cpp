@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -30,6 +31,17 @@ std::array<std::uint8_t, kRunLength + 3> markerPattern() {
 int confirmations(std::span<const std::uint8_t> image) {
     const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
     return (word(f::kReservedFFFF) == 0xFFFF) + (word(f::kReservedFFFE) == 0xFFFE) + (image[f::kReserved03] == 0x03);
+}
+
+// Where the last image whose marker the bytes hold would start, if the bytes end before it
+// does: a file cut short, such as a bundle that lost its end.
+std::optional<std::size_t> cutShortImage(std::span<const std::uint8_t> bytes) {
+    static const auto pattern = markerPattern();
+    const auto hit = std::find_end(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    if (hit == bytes.end()) return std::nullopt;
+    const auto at = static_cast<std::size_t>(hit - bytes.begin());
+    if (at < f::kReserved0C || at - f::kReserved0C + kImageSize <= bytes.size()) return std::nullopt;
+    return at - f::kReserved0C;
 }
 
 }  // namespace
@@ -66,6 +78,13 @@ LoadedImage loadImage(const std::filesystem::path& path) {
         return out;
     }
     const auto starts = findImages(bytes);
+    // An image cut short after any whole one is the one the file was meant to carry: taking an
+    // earlier one (a bundle's executable holds the built-in intro) would be a silent mistake.
+    if (const auto cut = cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
+        throw InputError(fmt::format("{}: the content image at offset {} is cut short: the file ends {} bytes before "
+                                     "its end",
+                                     path.string(), *cut, *cut + kImageSize - bytes.size()));
+    }
     if (starts.empty()) {
         throw InputError(fmt::format("{}: no content image in this file ({} bytes): an image is {} bytes and holds "
                                      "312 bytes of 0Ch followed by \"CUT\"",
