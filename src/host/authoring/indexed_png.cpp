@@ -55,13 +55,29 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// libpng's reason for giving up, kept for the error message in place of its own print to
+// standard error; warnings (such as a bad checksum in an ancillary chunk) are not the user's
+// concern as long as the image reads.
+struct PngReason {
+    std::array<char, 160> text{};
+};
+
+[[noreturn]] void keepPngError(png_structp png, png_const_charp message) {
+    auto* reason = static_cast<PngReason*>(png_get_error_ptr(png));
+    std::snprintf(reason->text.data(), reason->text.size(), "%s", message);
+    png_longjmp(png, 1);
+}
+
+void ignorePngWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 IndexedImage readIndexedPng(const std::filesystem::path& path) {
     const std::string name = path.string();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw InputError(fmt::format("{}: cannot open: {}", name, std::strerror(errno)));
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngReason reason;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, ignorePngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
@@ -72,7 +88,7 @@ IndexedImage readIndexedPng(const std::filesystem::path& path) {
     std::vector<std::uint8_t> raw;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        throw InputError(fmt::format("{}: not a readable PNG", name));
+        throw InputError(fmt::format("{}: not a readable PNG ({})", name, reason.text.data()));
     }
     png_init_io(png, file.get());
     png_read_info(png, info);
