@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -70,6 +71,17 @@ struct PngReason {
 
 void ignorePngWarning(png_structp, png_const_charp) {}
 
+// libpng sizes a chunk's buffer by the length the file states: a few corrupt bytes asked it
+// for gigabytes. Nothing a 4096x4096 image needs from libpng itself comes near this (image
+// data streams through a row at a time), so a larger request fails as an unreadable PNG.
+constexpr png_alloc_size_t kPngAllocationCap = 8u << 20;
+
+png_voidp cappedPngMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kPngAllocationCap ? std::malloc(size) : nullptr;
+}
+
+void pngFree(png_structp, png_voidp p) { std::free(p); }
+
 }  // namespace
 
 IndexedImage readIndexedPng(const std::filesystem::path& path) {
@@ -77,7 +89,8 @@ IndexedImage readIndexedPng(const std::filesystem::path& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw InputError(fmt::format("{}: cannot open: {}", name, std::strerror(errno)));
     PngReason reason;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, keepPngError, ignorePngWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reason, keepPngError, ignorePngWarning, nullptr,
+                                               cappedPngMalloc, pngFree);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
