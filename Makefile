@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test test-release test-asan bench clean
+.PHONY: all deps build build-asan run test test-release test-asan bench fuzz clean
 
 all: build
 
@@ -35,5 +35,10 @@ test: test-release test-asan
 bench: build
 	./$(BUILD_DIR)/bench/retrace_bench
 
+# Every libFuzzer harness for FUZZ_SECONDS each on its committed corpus (clang, in build-fuzz).
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	JOBS=$(JOBS) bash fuzz/run $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-fuzz

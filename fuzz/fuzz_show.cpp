@@ -1,9 +1,13 @@
 // Runs the whole player and machine on hostile content for a few thousand frames.
 // Input: either a whole image (159,097 bytes) followed by key bytes, or a list of patches
-// over a small working intro: records of (offset word in area 2, value word).
+// over a small working intro: records of (offset word, value word), then key bytes. An offset
+// word below 8000h lands among the settings (from the fade step counts to the end screen), one
+// from 8000h on anywhere in area 2.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -35,6 +39,23 @@ private:
     std::size_t next_ = 0;
 };
 
+// Scans the display out to RGB on every 125th frame: the scan-out reads the display state the
+// content left (start address, line compare, mode, DAC), the rest of the frames run faster.
+class SampledPixels final : public machine::FrameSink {
+public:
+    [[nodiscard]] bool wantsPixels() const override { return frames_ % 125 == 0; }
+    void frameCompleted(const machine::Frame& frame) override {
+        ++frames_;
+        if (frame.rgb != nullptr) sum_ += frame.rgb[(frame.number * 7919) % (640 * 400 * 3)];
+    }
+
+private:
+    std::uint64_t frames_ = 0;
+    unsigned sum_ = 0;
+};
+
+constexpr std::size_t kSettings = content::field::kFadeOutSteps;
+
 std::vector<std::uint8_t> baseImage() {
     auto bytes = content::makeBlankImage();
     const content::ContentImage image(std::span<std::uint8_t, content::kImageSize>(bytes.data(), bytes.size()));
@@ -60,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image = base;
         std::size_t i = 0;
         for (; i + 4 <= size; i += 4) {
-            const std::size_t offset = content::kArea2 + (data[i] | data[i + 1] << 8) % (content::kArea3 - content::kArea2 - 1);
+            const std::size_t word = data[i] | data[i + 1] << 8;
+            const std::size_t offset = word < 0x8000 ? kSettings + word % (content::kArea3 - 1 - kSettings)
+                                                     : content::kArea2 + word % (content::kArea3 - 1 - content::kArea2);
             image[offset] = data[i + 2];
             image[offset + 1] = data[i + 3];
         }
@@ -69,7 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzKeys keys(keyBytes);
     host::RunSetup setup;
     setup.keys = &keys;
+    SampledPixels pixels;
+    setup.frames = &pixels;
     setup.frameLimit = 6000;  // bounds the run if the intro or outro never ends
-    host::runIntro(std::span<const std::uint8_t, content::kImageSize>(image.data(), image.size()), setup);
+    const auto outcome =
+        host::runIntro(std::span<const std::uint8_t, content::kImageSize>(image.data(), image.size()), setup);
+    static const bool verbose = std::getenv("FUZZ_SHOW_VERBOSE") != nullptr;
+    if (verbose) std::fprintf(stderr, "frames %llu, exit %d\n", static_cast<unsigned long long>(outcome.frames), outcome.exitCode.value_or(-1));
     return 0;
 }
