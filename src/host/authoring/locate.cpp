@@ -81,9 +81,9 @@ LoadedImage loadImage(const std::filesystem::path& path) {
     // An image cut short after any whole one is the one the file was meant to carry: taking an
     // earlier one (a bundle's executable holds the built-in intro) would be a silent mistake.
     if (const auto cut = cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
-        throw InputError(fmt::format("{}: the content image at offset {} is cut short: the file ends {} bytes before "
-                                     "its end",
-                                     path.string(), *cut, *cut + kImageSize - bytes.size()));
+        const std::size_t missing = *cut + kImageSize - bytes.size();
+        throw InputError(fmt::format("{}: the content image at offset {} is cut short: its last {} byte{} missing",
+                                     path.string(), *cut, missing, missing == 1 ? " is" : "s are"));
     }
     if (starts.empty()) {
         throw InputError(fmt::format("{}: no content image in this file ({} bytes): an image is {} bytes and holds "
