@@ -81,7 +81,7 @@ fi
 expect_error "missing.img: cannot open: No such file or directory" extract "$in/missing.img" -o "$img"
 expect_error "folder: is a folder, not a file" extract "$in/folder" -o "$img"
 expect_error "empty: no content image in this file (0 bytes)" extract "$in/empty" -o "$img"
-expect_error "short.img: the content image at offset 0 is cut short: the file ends 1 bytes before its end" extract "$in/short.img" -o "$img"
+expect_error "short.img: the content image at offset 0 is cut short: its last 1 byte is missing" extract "$in/short.img" -o "$img"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" extract "$in/truncated-bundle" -o "$img"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" bundle "$in/truncated-bundle" -o "$out/b"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" play "$in/truncated-bundle"
