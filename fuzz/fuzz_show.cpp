@@ -97,7 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.frameLimit = 6000;  // bounds the run if the intro or outro never ends
     const auto outcome =
         host::runIntro(std::span<const std::uint8_t, content::kImageSize>(image.data(), image.size()), setup);
+    // FUZZ_SHOW_VERBOSE=1: how far each input ran, to check the corpus reaches the show.
     static const bool verbose = std::getenv("FUZZ_SHOW_VERBOSE") != nullptr;
-    if (verbose) std::fprintf(stderr, "frames %llu, exit %d\n", static_cast<unsigned long long>(outcome.frames), outcome.exitCode.value_or(-1));
+    if (verbose) {
+        std::fprintf(stderr, "frames %llu, exit %d\n", static_cast<unsigned long long>(outcome.frames),
+                     outcome.exitCode.value_or(-1));
+    }
     return 0;
 }
