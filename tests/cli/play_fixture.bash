@@ -5,16 +5,8 @@
 # "RETRACE END" in yellow on blue, then the bytes of an escape sequence (ESC [ 2 J). The exit
 # text is CR LF CR LF "bye" ESC CR LF, so the DOS prompt would come on row 3.
 
-poke() {  # FILE OFFSET HEX...
-  local file=$1 offset=$2
-  shift 2
-  # shellcheck disable=SC2059
-  printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
-}
-
-fill() {  # FILE OFFSET COUNT OCTAL-BYTE
-  head -c "$3" /dev/zero | tr '\0' "\\$4" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
+# shellcheck source=image_bytes.bash
+source "$(dirname "${BASH_SOURCE[0]}")/image_bytes.bash"
 
 make_test_image() {  # OUT
   local out=$1 i order=""

@@ -5,42 +5,34 @@
 # script restarts in the frame loop's pass 32 and the show completes 32 frames), outro none,
 # and an end screen "THE END" in yellow on blue. Default recording: 32 + 140 frames.
 
-record_poke() {  # FILE OFFSET HEX...
-  local file=$1 offset=$2
-  shift 2
-  # shellcheck disable=SC2059
-  printf "$(printf '\\x%s' "$@")" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
-}
-
-record_fill() {  # FILE OFFSET COUNT OCTAL-BYTE
-  head -c "$3" /dev/zero | tr '\0' "\\$4" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
+# shellcheck source=image_bytes.bash
+source "$(dirname "${BASH_SOURCE[0]}")/image_bytes.bash"
 
 make_record_image() {  # OUT
   local out=$1 i row="" ramp="" order=""
   head -c 159097 /dev/zero > "$out"
-  record_poke "$out" 64036 ff ff ff ff              # scriptPos, reserved FFFFh
-  record_poke "$out" 82541 fe ff                    # reserved FFFEh
-  record_poke "$out" 84079 40 40 03                 # fade steps, reserved 03h
-  record_poke "$out" 84903 90 01                    # splitLine 400
-  record_fill "$out" 84905 312 14                   # reserved 0Ch bytes
-  record_poke "$out" 85217 43 55 54                 # "CUT"
-  record_fill "$out" 85220 50 44                    # exit text: all "$" ...
-  record_poke "$out" 85220 0a 0d                    # ... after one line break
+  poke "$out" 64036 ff ff ff ff              # scriptPos, reserved FFFFh
+  poke "$out" 82541 fe ff                    # reserved FFFEh
+  poke "$out" 84079 40 40 03                 # fade steps, reserved 03h
+  poke "$out" 84903 90 01                    # splitLine 400
+  fill "$out" 84905 312 14                   # reserved 0Ch bytes
+  poke "$out" 85217 43 55 54                 # "CUT"
+  fill "$out" 85220 50 44                    # exit text: all "$" ...
+  poke "$out" 85220 0a 0d                    # ... after one line break
   for i in $(seq 0 159); do order+=$(printf '%02x ' "$i"); done
   # shellcheck disable=SC2086
-  record_poke "$out" 85270 $order                   # tile orders
+  poke "$out" 85270 $order                   # tile orders
   # shellcheck disable=SC2086
-  record_poke "$out" 85430 $order
-  record_poke "$out" 85590 01 01 01 04 00 04 00 ff ff  # effects, slide speeds, cycleTop
-  record_poke "$out" 85799 10 00 10 00              # glyph height and width 16
-  record_poke "$out" 86315 00 64 02 00 41 42 43 44 e7  # band at row 80, speed 2, "ABCD" + restart
-  record_poke "$out" 90319 0e 00                    # endScreenLength 14: "THE END"
-  record_poke "$out" 90321 54 1e 48 1e 45 1e 20 1e 45 1e 4e 1e 44 1e
+  poke "$out" 85430 $order
+  poke "$out" 85590 01 01 01 04 00 04 00 ff ff  # effects, slide speeds, cycleTop
+  poke "$out" 85799 10 00 10 00              # glyph height and width 16
+  poke "$out" 86315 00 64 02 00 41 42 43 44 e7  # band at row 80, speed 2, "ABCD" + restart
+  poke "$out" 90319 0e 00                    # endScreenLength 14: "THE END"
+  poke "$out" 90321 54 1e 48 1e 45 1e 20 1e 45 1e 4e 1e 44 1e
   # Palette: colour n = (n mod 64, n/4, 63 - n mod 64).
   for i in $(seq 0 255); do ramp+=$(printf '%02x %02x %02x ' $((i % 64)) $((i / 4)) $((63 - i % 64))); done
   # shellcheck disable=SC2086
-  record_poke "$out" 94329 $ramp
+  poke "$out" 94329 $ramp
   # Picture rows: 320 bytes of (x + 2y) mod 256; glyphs: the same rows from the font sheet.
   for i in $(seq 0 199); do
     row=$(for x in $(seq 0 8 319); do printf '\\x%02x' $(((x + 2 * i) % 256)); done)
