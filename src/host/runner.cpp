@@ -26,6 +26,17 @@ private:
 
 }  // namespace
 
+RunSetup liveRunSetup(machine::Clock& clock, machine::FrameSink& frames, machine::KeySource& keys,
+                      machine::ConsoleOutput* console) {
+    RunSetup setup;
+    setup.clock = &clock;
+    setup.frames = &frames;
+    setup.keys = &keys;
+    setup.console = console;
+    setup.outputRedirected = console != nullptr;
+    return setup;
+}
+
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup) {
     ObservedSink observed(setup.frames, setup);
     machine::FrameSink* sink = setup.afterFrame ? &observed : setup.frames;

@@ -43,6 +43,11 @@ struct RunOutcome {
     std::size_t keystrokesLeft = 0;  // left in the keyboard BIOS buffer for whatever reads next
 };
 
+// The setup of a live show: paced by the clock, one host object for frames and keys, and the
+// program's output redirected to `console` when there is one (else it shows on the screen only).
+RunSetup liveRunSetup(machine::Clock& clock, machine::FrameSink& frames, machine::KeySource& keys,
+                      machine::ConsoleOutput* console);
+
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup);
 
 }  // namespace retrace::host

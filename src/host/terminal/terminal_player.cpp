@@ -208,13 +208,7 @@ RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageS
     RunOutcome outcome;
     {
         TerminalShow show(tty);
-        RunSetup setup;
-        setup.clock = &clock;
-        setup.frames = &show;
-        setup.keys = &show;
-        setup.console = console;
-        setup.outputRedirected = console != nullptr;
-        outcome = runIntro(image, setup);
+        outcome = runIntro(image, liveRunSetup(clock, show, show, console));
     }
     return outcome;
 }

@@ -269,12 +269,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     const double cpuAtStart = cpuSeconds();
     std::thread pc([&] {
         try {
-            RunSetup setup;
-            setup.clock = &clock;
-            setup.frames = &show;
-            setup.keys = &show;
-            setup.console = console;
-            setup.outputRedirected = console != nullptr;
+            RunSetup setup = liveRunSetup(clock, show, show, console);
             setup.started = [&show](machine::Machine& m) { show.attach(m); };
             result.outcome = runIntro(image, setup);
         } catch (...) {
