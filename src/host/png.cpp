@@ -65,13 +65,7 @@ void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int wi
     }
     // Through a symbolic link (/dev/stdout redirected to a file, say) the file it names is
     // replaced, never the link.
-    std::error_code ec;
-    std::filesystem::path real = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        real = std::filesystem::weakly_canonical(path, ec);
-        if (ec) real = path;
-    }
-    AtomicFile file(real);
+    AtomicFile file(path);
     errno = 0;
     if (!writePngTo(file.handle(), rgb, width, height, options)) {
         const int err = errno;  // the failed write's reason, when there was one
