@@ -126,7 +126,9 @@ FolderSwap::FolderSwap(const fs::path& output, bool (*ours)(const std::string& n
         }
         for (fs::directory_iterator it(target_, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (!ours(name)) {
+            // Only files of ours: a folder under one of our names holds someone else's work.
+            const auto kind = it->symlink_status(ec);
+            if (!ours(name) || !(fs::is_regular_file(kind) || fs::is_symlink(kind))) {
                 throw InputError(fmt::format("{}: holds {}, which retrace did not write; give a new or empty folder",
                                              output.string(), name));
             }

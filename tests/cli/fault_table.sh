@@ -24,6 +24,8 @@ echo old >"$t/frames/frame-000000.png"
 echo mine >"$t/mixed/notes.txt"
 cp "$t/src/"* "$t/sources/"
 echo mine >"$t/sources/notes.txt"
+mkdir "$t/folder-font" "$t/folder-font/font.png"
+echo mine >"$t/folder-font/font.png/work.txt"
 ln -s loop "$t/loop"
 ln -s loop2.rgb "$t/loop.rgb"
 ln -s loop.rgb "$t/loop2.rgb"
@@ -67,6 +69,7 @@ cases=$(cat <<'EOF'
 1 | folder: is a folder                          | extract show.img -o folder
 1 | mixed: holds notes.txt, which retrace did not write | record show.img -o mixed --format png
 1 | sources: holds notes.txt, which retrace did not write | unpack show.img sources
+1 | folder-font: holds font.png, which retrace did not write | unpack show.img folder-font
 1 | write failed: File too large                | record show.img -o frames/ --frames 40 & wait_fsz
 1 | old.rgb: write failed: File too large        | record show.img -o old.rgb & wait_fsz
 1 | needs a file it can seek in                  | record show.img -o pipe.mp4
