@@ -73,7 +73,8 @@ bool PngFolderWriter::isFrameName(const std::string& name) {
 
 void PngFolderWriter::frameCompleted(const machine::Frame& frame) {
     const auto size = scaler_.size();
-    writePng(framePath(swap_.folder(), frame.number), scaler_.scale(frame.rgb), size.width(), size.height(), options_);
+    writeNewPng(framePath(swap_.folder(), frame.number), framePath(swap_.target(), frame.number),
+                scaler_.scale(frame.rgb), size.width(), size.height(), options_);
 }
 
 }  // namespace retrace::host
