@@ -34,7 +34,7 @@ fs::path folderOf(const fs::path& target) {
     return target.parent_path().empty() ? fs::path(".") : target.parent_path();
 }
 
-std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".retrace-"; }
+std::string temporaryPrefix(const fs::path& target) { return fmt::format(".{}.retrace-", target.filename().string()); }
 
 // ".NAME.retrace-PID-XXXXXX" beside target, for mkstemp and mkdtemp.
 std::string temporaryPattern(const fs::path& target) {
