@@ -45,7 +45,11 @@ std::vector<std::uint8_t> readUpTo(const std::filesystem::path& path, std::size_
         throw InputError(fmt::format("{}: cannot open: {}", path.string(), std::strerror(errno)));
     }
     // Read in blocks up to the bound, so an endless source (/dev/zero) is refused, not hoarded.
+    // Room for all at once (a file's size where known), so the bytes are never copied to grow:
+    // the memory used is what was read, not twice that.
     std::vector<std::uint8_t> bytes;
+    const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : limit;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(ec ? limit : size, limit)) + 1);
     constexpr std::size_t kBlock = 1 << 20;
     while (in && bytes.size() <= limit) {
         const std::size_t had = bytes.size();

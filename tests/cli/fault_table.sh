@@ -70,8 +70,8 @@ cases=$(cat <<'EOF'
 1 | mixed: holds notes.txt, which retrace did not write | record show.img -o mixed --format png
 1 | sources: holds notes.txt, which retrace did not write | unpack show.img sources
 1 | folder-font: holds font.png, which retrace did not write | unpack show.img folder-font
-1 | write failed: File too large                | record show.img -o frames/ --frames 40 & wait_fsz
-1 | old.rgb: write failed: File too large        | record show.img -o old.rgb & wait_fsz
+1 | write failed: File too large                | record show.img -o frames/ --frames 40 @small-disk
+1 | old.rgb: write failed: File too large        | record show.img -o old.rgb @small-disk
 1 | needs a file it can seek in                  | record show.img -o pipe.mp4
 1 | needs a file it can seek in                  | record show.img -o pipe.apng
 1 | /dev/zero: not a content image: expected 159097 bytes, found more | record /dev/zero -o w.rgb
@@ -86,14 +86,14 @@ cases=$(cat <<'EOF'
 EOF
 )
 
-# A case whose last word is "& wait_fsz" runs under a file size limit of 1 KiB (a disk that
+# A case whose last word is "@small-disk" runs under a file size limit of 1 KiB (a disk that
 # fills part way).
 while IFS='|' read -r status pattern args; do
   status=${status// /}
   pattern=$(echo "$pattern" | sed 's/^ *//; s/ *$//')
   limit=""
-  if [[ $args == *"& wait_fsz" ]]; then
-    args=${args%& wait_fsz}
+  if [[ $args == *"@small-disk" ]]; then
+    args=${args%@small-disk}
     limit="trap '' XFSZ; ulimit -f 1;"
   fi
   before=$(snapshot)
@@ -151,14 +151,23 @@ wait "$dead"
 (umask 077 && "$retrace" extract "$t/show.img" -o "$work/private.img" >/dev/null)
 [ "$(stat -c %a "$work/private.img")" = 600 ] || fail "umask ignored: $(stat -c %a "$work/private.img")"
 
+# An input pipe that nobody writes says, on a terminal, what it waits for.
+if command -v script >/dev/null; then
+  mkfifo "$work/in.fifo"
+  script -qec "timeout 2 '$retrace' info '$work/in.fifo'" /dev/null >"$work/tty" </dev/null || true
+  grep -q "waiting for $work/in.fifo" "$work/tty" || fail "a waiting pipe is silent: $(cat -v "$work/tty")"
+fi
+
 # A closed terminal (SIGHUP) stops a recording as Ctrl+C does: nothing left behind.
 mkdir "$work/hup"
 "$retrace" record -o "$work/hup/a.mp4" -q 2>"$work/err" &
 pid=$!
-for _ in $(seq 60); do
-  sleep 0.5
-  kill -HUP "$pid" 2>/dev/null || break
+# Once it records (its temporary file is there), not while it plans.
+for _ in $(seq 300); do
+  [ -z "$(ls -A "$work/hup")" ] || break
+  sleep 0.1
 done
+kill -HUP "$pid"
 set +e
 wait "$pid"
 got=$?
