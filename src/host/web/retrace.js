@@ -224,7 +224,7 @@ export class RetracePlayerElement extends HTMLElement {
         `<pre class="screen"></pre><div class="error" role="alert"></div>` +
         `<button type="button" title="Fullscreen (double-click, F11)">⛶</button>`;
     this.#canvas = root.querySelector('canvas');
-    this.#context = this.#canvas.getContext('2d');
+    this.#context = this.#canvas.getContext('2d', {alpha: false});  // opaque: no blending when composited
     this.#screen = root.querySelector('.screen');
     this.#error = root.querySelector('.error');
     root.querySelector('button').addEventListener('click', (e) => {
