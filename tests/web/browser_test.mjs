@@ -165,6 +165,10 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   const page = await open(`${origin}/`);
   await page.waitForFunction(() => document.querySelector('retrace-player').frame >= 20, null, {timeout: 10000});
   check(page.errors.length === 0, 'site: index.html plays from a static server');
+  await page.keyboard.press('Escape');  // the page's player has focus from the start
+  const ended = await page.waitForFunction(() => document.querySelector('retrace-player').ended, null, {timeout: 20000})
+      .then(() => true, () => false);
+  check(ended, 'site: Esc reaches the player without a click first');
   await page.close();
 }
 {

@@ -255,7 +255,12 @@ export class RetracePlayerElement extends HTMLElement {
   }
 
   attributeChangedCallback(name, old, value) {
-    if (name === 'src' && value !== null && value !== old) this.load(value).then(() => this.start(), () => {});
+    if (name === 'src' && value !== null && value !== old) {
+      this.load(value).then(() => {
+        this.start();
+        if (this.hasAttribute('autofocus')) this.focus();  // keys reach a player with focus only
+      }, () => {});
+    }
   }
 
   // Loads an intro from a URL or its bytes and shows its first frame. Rejects with the same
