@@ -79,6 +79,47 @@ for (const arg of caseArgs) {
   await page.close();
 }
 
+// Pacing, with requestAnimationFrame driven by hand: 70.086 frames a second from the
+// timestamps whatever their rate, no drift over minutes, and no burst after a pause (a
+// hidden tab gets no animation frames).
+{
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.addInitScript(() => {
+    let queue = [];
+    window.requestAnimationFrame = (callback) => queue.push(callback);
+    window.cancelAnimationFrame = () => {};
+    window.driveAnimationFrame = (time) => {
+      const due = queue;
+      queue = [];
+      for (const callback of due) callback(time);
+      return document.querySelector('retrace-player').frame;
+    };
+  });
+  await page.goto(fileUrl('tiles.html'));
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  const drive = (t) => page.evaluate((time) => window.driveAnimationFrame(time), t);
+  const start = 1000;
+  const first = await drive(start);
+  const worst = await page.evaluate(({start, first}) => {  // five minutes at an odd, slow rate
+    let worst = 0;
+    for (let t = start; t <= start + 300000; t += 199) {
+      worst = Math.max(worst, Math.abs(window.driveAnimationFrame(t) - first - (t - start) * 70.086 / 1000));
+    }
+    return worst;
+  }, {start, first});
+  check(worst <= 1, `pacing: five minutes of frames within one frame of 70.086 Hz (worst ${worst.toFixed(3)})`);
+  const before = await drive(start + 300000);
+  const afterGap = await drive(start + 310000);  // ten seconds without animation frames
+  let next = afterGap;
+  for (let t = start + 310200; t <= start + 311000; t += 200) next = await drive(t);
+  check(afterGap === before + 1 && Math.abs(next - afterGap - 70.086) < 1,
+        `pacing: after a pause the show goes on without a burst (${before} -> ${afterGap} -> ${next})`);
+  check(page.errors.length === 0, 'pacing: no uncaught exception');
+  await page.close();
+}
+
 // Real keys and a click end the show: the outro runs and the end screen comes as text.
 const endedBy = async (page, act) => {
   await page.evaluate(() => document.querySelector('retrace-player').ready);

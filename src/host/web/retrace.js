@@ -236,7 +236,7 @@ export class RetracePlayerElement extends HTMLElement {
     this.addEventListener('click', (e) => this.#onClick(e));
     this.addEventListener('dblclick', () => {
       clearTimeout(this.#clickTimer);
-      this.toggleFullscreen();
+      if (!this.ended) this.toggleFullscreen();  // on the end screen it selects a word
     });
     document.addEventListener('visibilitychange', () => {
       this.#origin = null;  // back from a hidden tab: go on from the frame on show, no burst
