@@ -5,7 +5,7 @@
 # that this program was built without the web player. RETRACE_WEB=OFF skips it on purpose.
 option(RETRACE_WEB "Build the web player into retrace (needs the wasm32 toolchain)" ON)
 
-set(web_player_cpp "${CMAKE_BINARY_DIR}/generated/web_player_files.cpp")
+set(web_player_cpp "${RETRACE_GENERATED_DIR}/web_player_files.cpp")
 set(web_dir "${CMAKE_BINARY_DIR}/web")
 set(web_found OFF)
 if(RETRACE_WEB)
@@ -29,7 +29,7 @@ if(web_found)
     OUTPUT "${web_dir}/retrace.wasm" "${web_dir}/retrace.js"
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/src/host/web -B ${web_dir} -G ${CMAKE_GENERATOR}
             --toolchain ${CMAKE_SOURCE_DIR}/cmake/WasmToolchain.cmake -DCMAKE_BUILD_TYPE=Release
-            -DRETRACE_CONSOLE_FONT=${RETRACE_CONSOLE_FONT}
+            -DRETRACE_CONSOLE_FONT=${RETRACE_CONSOLE_FONT} -DRETRACE_WERROR=${RETRACE_WERROR}
     COMMAND ${CMAKE_COMMAND} --build ${web_dir}
     DEPENDS ${web_inputs} ${CMAKE_SOURCE_DIR}/cmake/WasmToolchain.cmake ${CMAKE_SOURCE_DIR}/cmake/EmbedConsoleFont.cmake
     COMMENT "Building the web player (wasm32)"
