@@ -29,9 +29,6 @@ namespace {
 
 using machine::Vga;
 
-// How a run stands, as the page reads it from retrace_run.
-enum class RunState : int { Paused = 0, Exited = 1, Stopped = 2 };
-
 // The page's side of the PC: frames up to the one it asked for, keys as it sends them.
 class PagePacing final : public machine::FrameSink, public machine::KeySource, public machine::ConsoleOutput {
 public:
@@ -61,8 +58,7 @@ struct Run {
     // as the end screen put it, as a window player shows it.
     machine::Machine pc{machine::MachineHost{nullptr, &pacing, &pacing, &pacing, true}};
     bool started = false;
-    std::optional<int> exitCode;
-    RunState state = RunState::Paused;
+    std::optional<int> exitCode;  // set when the program has ended
 };
 
 Run* run() {
@@ -79,8 +75,7 @@ namespace retrace::machine {
 // unwinds the program's stack (see above).
 void leaveProgram(std::optional<int> exitCode) {
     auto* r = host::web::run();
-    r->exitCode = exitCode;
-    r->state = exitCode ? host::web::RunState::Exited : host::web::RunState::Stopped;
+    r->exitCode = exitCode;  // none: stopped (the page never asks for that)
     retraceHostLeave();
     __builtin_unreachable();
 }
@@ -102,21 +97,19 @@ __attribute__((export_name("retrace_scan_every_frame"))) void retraceScanEveryFr
     run()->pacing.scanEveryFrame = on != 0;
 }
 
-// Runs the PC until it has completed the target's frames or the program ends; retrace_state
-// then tells which. The first call loads the program.
+// Runs the PC until it has completed the target's frames or the program ends (the page learns
+// which from the import it gets: pause or leave). The first call loads the program.
 __attribute__((export_name("retrace_run"))) void retraceRun() {
     auto* r = run();
     if (!r->started) {
         r->started = true;
         retrace::player::loadProgram(r->pc, r->image);
         r->pc.run([](retrace::machine::Machine& pc) { retrace::player::runProgram(pc); });
-        r->state = retrace::host::web::RunState::Exited;  // a program that returns ends with 0
-        r->exitCode = 0;
+        r->exitCode = 0;  // a program that returns ends as if with code 0
+        retraceHostLeave();
     }
 }
 
-// 0: waiting for the page, 1: the program exited, 2: stopped.
-__attribute__((export_name("retrace_state"))) int retraceState() { return static_cast<int>(run()->state); }
 
 __attribute__((export_name("retrace_key"))) void retraceKey(int scanCode) {
     run()->pacing.keys.push_back(static_cast<std::uint8_t>(scanCode));
@@ -136,12 +129,10 @@ __attribute__((export_name("retrace_scan"))) void retraceScan(double number) {
     r->pc.vga().scanOutRgba(r->pacing.rgba.data(), static_cast<std::uint64_t>(number));
 }
 
-__attribute__((export_name("retrace_video_mode"))) int retraceVideoMode() { return run()->pc.vga().mode(); }
 // The 80x25 text screen: character and attribute bytes, 4000 in all.
 __attribute__((export_name("retrace_text"))) std::uint8_t* retraceText() {
     return run()->pc.vga().textMemory().data();
 }
-__attribute__((export_name("retrace_cursor_row"))) int retraceCursorRow() { return run()->pc.cursorRow(); }
 __attribute__((export_name("retrace_exit_code"))) int retraceExitCode() { return run()->exitCode.value_or(-1); }
 __attribute__((export_name("retrace_output"))) std::uint8_t* retraceOutput() { return run()->pacing.output.data(); }
 __attribute__((export_name("retrace_output_size"))) int retraceOutputSize() {
