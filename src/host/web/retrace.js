@@ -183,9 +183,9 @@ const kStyle = `
 :host(:focus-visible) { box-shadow: 0 0 0 2px #58f; }
 canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: contain;
          image-rendering: pixelated; image-rendering: crisp-edges; }
-.screen { position: absolute; inset: 0; margin: 0; display: none; background: #000; color: #aaa;
-          font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; line-height: 1;
-          white-space: pre; user-select: text; cursor: text; overflow: hidden; }
+.screen { position: absolute; left: 0; top: 0; width: max-content; margin: 0; display: none;
+          background: #000; color: #aaa; transform-origin: 0 0; white-space: pre; user-select: text;
+          cursor: text; font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; }
 .screen span.b { animation: retrace-blink ${2 * kBlinkFrames / kRetraceHz}s step-end infinite; }
 @keyframes retrace-blink { 50% { color: transparent; } }
 .error { position: absolute; inset: 0; display: none; align-items: center; justify-content: center;
@@ -373,8 +373,8 @@ export class RetracePlayerElement extends HTMLElement {
 
   #ended() {
     this.stop();
-    this.#renderScreen(this.#run.text());
     this.dataset.state = 'ended';
+    this.#renderScreen(this.#run.text());  // shown first, so that it can be measured
     const detail = {exitCode: this.exitCode, exitText: this.exitText, screenText: this.screenText};
     this.dispatchEvent(new CustomEvent('end', {detail}));
   }
@@ -404,11 +404,17 @@ export class RetracePlayerElement extends HTMLElement {
   }
 
   #fitScreen() {
-    // 80 columns across the box, 25 rows down it.
+    // 25 rows down the box, the font as large as a row holds (box-drawing characters span a
+    // monospace font's ascent and descent, about 1.16 em, so that they meet), and the 80
+    // columns stretched across the box, as the text mode's 8x16 cells are.
     const box = this.getBoundingClientRect();
-    const size = Math.min(box.width / 80 / 0.6, box.height / 25);
-    this.#screen.style.fontSize = `${Math.max(1, size)}px`;
-    this.#screen.style.lineHeight = `${box.height / 25}px`;
+    const screen = this.#screen;
+    const row = Math.max(1, box.height / 25);
+    screen.style.lineHeight = `${row}px`;
+    screen.style.fontSize = `${row / 1.16}px`;
+    screen.style.transform = 'none';
+    const natural = screen.offsetWidth;
+    if (natural > 0) screen.style.transform = `scaleX(${box.width / natural})`;
   }
 
   #schedule() {
