@@ -39,8 +39,10 @@ public:
     }
     void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override {
         if (frame + 1 >= static_cast<std::int64_t>(target)) retraceHostPause();  // back on the page's next call
-        for (const std::uint8_t b : keys) out.add(b);
-        keys.clear();
+        // What does not fit into this frame's bytes comes after the next one.
+        std::size_t taken = 0;
+        while (taken < keys.size() && out.add(keys[taken])) ++taken;
+        keys.erase(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(taken));
     }
     void write(std::span<const std::uint8_t> bytes) override { output.insert(output.end(), bytes.begin(), bytes.end()); }
 
