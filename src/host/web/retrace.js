@@ -46,6 +46,8 @@ let wasmModule = null;
 export function setWasmSource(source) {
   wasmSource = source;
   wasmModule = null;
+  // Bytes at hand: compile now, while the page goes on decoding the image.
+  if (source instanceof Uint8Array || source instanceof ArrayBuffer) compileWasm().catch(() => {});
 }
 
 function compileWasm() {
