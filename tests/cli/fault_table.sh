@@ -62,6 +62,8 @@ cases=$(cat <<'EOF'
 1 | src/intro.toml: is the input                 | pack src -o src/intro.toml
 1 | show.img: is the input                       | extract show.img -o show.img
 1 | show.img: is the input                       | bundle show.img -o show.img
+1 | show.img: is the input                       | web show.img -o show.img
+2 | IMAGE: an empty name                         | web '' -o page.html
 1 | loop.rgb: cannot write: Too many levels of symbolic links | record show.img -o loop.rgb --frames 3
 1 | loop: cannot write: Too many levels of symbolic links     | shot show.img --frame 3 -o loop
 1 | loop: cannot write: Too many levels of symbolic links     | extract show.img -o loop
