@@ -5,6 +5,7 @@
 
 #include "cli/commands.hpp"
 #include "host/bundle.hpp"
+#include "host/image_input.hpp"
 
 namespace retrace::cli {
 
@@ -16,10 +17,10 @@ Command addBundleCommand(CLI::App& app) {
     auto args = std::make_shared<Args>();
     auto* cmd = app.add_subcommand(
         "bundle", "Write a copy of retrace that carries an intro and plays it when run with no arguments");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required();
     cmd->add_option("-o,--output", args->out, "The executable to write")->required();
     return {cmd, [args] {
-                host::writeBundle(readImageFrom(args->file), args->out);
+                host::writeBundle(host::resolveImage(args->file).bytes, args->out);
                 return 0;
             }};
 }

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "cli/batch.hpp"
+#include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/image_input.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::cli {
@@ -14,7 +16,10 @@ constexpr double kMaxSeconds = 24 * 60 * 60;
 }
 
 void addContentOptions(CLI::App& cmd, ContentArgs& args) {
-    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes); default: the built-in intro");
+    cmd.add_option("IMAGE", args.images,
+                   std::string(kImageInputHelp) +
+                       "; default: the built-in intro. Several inputs make a batch: -o names each output with "
+                       "{name}, the file's or member's name (-o 'out/{name}.mp4')");
     auto* frames = cmd.add_option("--frames", args.frames,
                                   "At most this many frames in all; without --passes, no automatic Esc (the show "
                                   "runs with the keys of --keys only)");
@@ -64,10 +69,19 @@ ImageBytes loadImage(const std::string& path) {
     if (path.empty()) {
         image.data_ = host::builtinIntro().data();
     } else {
-        image.bytes_ = host::readContentImage(path);
+        image.bytes_ = host::resolveImage(path).bytes;
         image.data_ = image.bytes_.data();
     }
     return image;
+}
+
+ImageBytes loadImage(const std::vector<std::string>& paths) { return loadImage(paths.empty() ? std::string() : paths.front()); }
+
+void addJobsOption(CLI::App& cmd, unsigned& jobs) {
+    jobs = defaultJobs();
+    cmd.add_option("-j,--jobs", jobs, "Inputs of a batch run at a time (default: the number of cores)")
+        ->capture_default_str()
+        ->check(CLI::Range(1u, kMaxJobs));
 }
 
 }  // namespace retrace::cli

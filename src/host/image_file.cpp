@@ -8,7 +8,6 @@
 #include <fmt/std.h>
 
 #include "host/errors.hpp"
-#include "player/content/content_image.hpp"
 
 namespace retrace::host {
 
@@ -34,15 +33,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
         bytes.resize(had + static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) throw InputError(fmt::format("{}: read failed", path.string()));
-    return bytes;
-}
-
-std::vector<std::uint8_t> readContentImage(const std::filesystem::path& path) {
-    auto bytes = readFile(path);
-    if (bytes.size() != player::content::kImageSize) {
-        throw InputError(fmt::format("{}: not a content image: expected {} bytes, found {}", path.string(),
-                                     player::content::kImageSize, bytes.size()));
-    }
     return bytes;
 }
 
