@@ -96,6 +96,21 @@ jq -e -s '
 "$retrace" scan shelf/RELEASE.ZIP >scan.txt 2>/dev/null
 grep -qF 'shelf/RELEASE.ZIP:INTRO.EXE @4321: ok, start none, intro instant' scan.txt || fail "scan: $(cat scan.txt)"
 
+# info --json and check --json: the documented fields, for an archive member and a broken image.
+"$retrace" info --json RELEASE.ZIP | jq -e '
+  .input == "RELEASE.ZIP:INTRO.EXE" and .member == "INTRO.EXE" and .offset == 4321 and .ok == true and
+  .introEffect == 1 and .effects.outro == "none" and (.script.text | type) == "string" and
+  (.endScreenRows[0] | startswith("RETRACE END"))' >/dev/null || fail "info --json: $("$retrace" info --json RELEASE.ZIP)"
+cp test.img narrow.img
+printf '\x00\x00' | dd of=narrow.img bs=1 seek=$((64000 + 0x5529)) conv=notrunc status=none  # glyphWidth 0
+status=0
+"$retrace" check --json narrow.img >check.json || status=$?
+[ "$status" -eq 1 ] || fail "check --json of a broken image: exit $status"
+jq -e '.input == "narrow.img" and .ok == false and
+  (.findings | map(select(.where == "glyphWidth" and .value == "0" and .limit == "1..255" and .scriptByte == null))
+   | length == 1)' check.json >/dev/null || fail "check --json: $(cat check.json)"
+"$retrace" check --json test.img | jq -e '.ok == true and .findings == []' >/dev/null || fail "check --json of a good image"
+
 # play takes an archive.
 shows() { [[ $(pane -e | sed -n 8p) == *$'\e[38;2;'"$1"'m'* ]]; }
 start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY '$retrace' play '$test_work/RELEASE.ZIP'"
