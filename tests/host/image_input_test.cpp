@@ -186,13 +186,16 @@ TEST(ImageInput, BoundsPerMemberAndInAll) {
 
 TEST(ImageInput, DosNamesAndTraversalPathsAreShownAndNamedSafely) {
     const Image image = numbered(4);
-    const ScratchFolder folder;
-    // "\x8E" is Ä in code page 437; zip writers of the time stored such names as they were.
-    folder.write("dos.tar.gz", makeArchive(Kind::TarGz, {{"../../\x8E" "FFCHEN.EXE", image.bytes}}));
-    const auto path = (folder.path() / "dos.tar.gz").string();
-    const auto found = host::resolveImage(path);
-    EXPECT_EQ(found.member, "../../\u00C4FFCHEN.EXE");
-    EXPECT_EQ(host::resolveImage(path + ":../../\u00C4FFCHEN.EXE").name, "\u00C4FFCHEN");
+    // "\x8E" is Ä in code page 437; archivers of the time stored such names as they were.
+    for (const auto& [kind, file] : {std::pair{Kind::Zip, "dos.zip"}, std::pair{Kind::TarGz, "dos.tar.gz"}}) {
+        SCOPED_TRACE(file);
+        const ScratchFolder folder;
+        folder.write(file, makeArchive(kind, {{"../../\x8E" "FFCHEN.EXE", image.bytes}}));
+        const auto path = (folder.path() / file).string();
+        const auto found = host::resolveImage(path);
+        EXPECT_EQ(found.member, "../../\u00C4FFCHEN.EXE");
+        EXPECT_EQ(host::resolveImage(path + ":../../\u00C4FFCHEN.EXE").name, "\u00C4FFCHEN");
+    }
 }
 
 TEST(ImageInput, OutputStemsKeepToOneFileName) {
