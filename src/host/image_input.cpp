@@ -161,6 +161,7 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
     std::optional<ArchiveMember> match;
     std::size_t matched = 0;
     std::vector<std::string> names;
+    std::vector<std::string> notes;  // members skipped: too large, encrypted
     readArchive(
         bytes, where, walk.limits, walk.budget,
         [&](ArchiveMember&& m) {
@@ -174,10 +175,11 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
                 match = std::move(m);
             }
         },
-        [](const std::string&) {});
+        [&notes](const std::string& line) { notes.push_back(line); });
     if (!match) {
-        throw InputError(fmt::format("{}: no member {} in this archive; it holds {}", where, inner,
-                                     names.empty() ? std::string("no files") : listed(names)));
+        throw InputError(fmt::format("{}: no member {} in this archive; it holds {}{}", where, inner,
+                                     names.empty() ? std::string("no files") : listed(names),
+                                     notes.empty() ? std::string() : "; passed over: " + listed(notes)));
     }
     const std::string rest = matched == inner.size() ? std::string() : inner.substr(matched + 1);
     return resolveIn(match->bytes, file, joined(member, match->path), rest, level + 1, walk);

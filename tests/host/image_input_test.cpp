@@ -175,6 +175,8 @@ TEST(ImageInput, BoundsPerMemberAndInAll) {
     std::vector<std::string> notes;
     host::findEveryImage(path, [](host::FoundImage&&) {}, [&](const std::string& n) { notes.push_back(n); }, limits);
     EXPECT_EQ(notes, std::vector<std::string>{path + ":BIG.DAT: larger than 200000 bytes: skipped"});
+    EXPECT_EQ(errorOf(path + ":BIG.DAT", limits), path + ": no member BIG.DAT in this archive; it holds INTRO.IMG; passed "
+                                                         "over: " + path + ":BIG.DAT: larger than 200000 bytes: skipped");
 
     limits = {};
     limits.totalBytes = 400'000;
