@@ -54,6 +54,9 @@ head -c 3000 release.7z >CUT.7Z
 head -c $(($(stat -c %s RELEASE.LZH) / 2)) RELEASE.LZH >CUT.LZH
 one_error "CUT.7Z: truncated or corrupt archive" info CUT.7Z
 one_error "CUT.LZH:INTRO.EXE: truncated or corrupt archive" info CUT.LZH
+zip -q -P secret LOCKED.ZIP rel/INTRO.EXE
+one_error "LOCKED.ZIP: no content image in this archive; passed over: LOCKED.ZIP:rel/INTRO.EXE: cannot be unpacked: " \
+  info LOCKED.ZIP
 
 # A member whose path leads out of any folder it would be unpacked into.
 mkdir -p deep/er
