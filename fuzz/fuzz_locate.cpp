@@ -15,6 +15,7 @@
 #include "host/authoring/locate.hpp"
 #include "host/bundle.hpp"
 #include "host/errors.hpp"
+#include "host/image_input.hpp"
 #include "player/content/content_image.hpp"
 
 namespace {
@@ -57,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         const auto fromFile = retrace::host::readBundledImage(scratchPath());
         if (fromFile.has_value() != image.has_value()) std::abort();
         try {
-            const auto loaded = retrace::host::loadImageFromAnyFile(scratchPath());
-            if (loaded.size() != kImageSize) std::abort();
+            const auto loaded = retrace::host::resolveImage(scratchPath());
+            if (loaded.bytes.size() != kImageSize) std::abort();
         } catch (const retrace::host::InputError&) {
         }
     }

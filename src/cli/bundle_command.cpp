@@ -8,6 +8,7 @@
 #include "cli/commands.hpp"
 #include "host/bundle.hpp"
 #include "host/output_place.hpp"
+#include "host/image_input.hpp"
 
 namespace retrace::cli {
 
@@ -19,12 +20,13 @@ Command addBundleCommand(CLI::App& app) {
     auto args = std::make_shared<Args>();
     auto* cmd = app.add_subcommand(
         "bundle", "Write a copy of retrace that carries an intro and plays it when run with no arguments");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required()->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "The executable to write")->required()->check(nonEmptyName());
     return {cmd, [args] {
-                const std::filesystem::path input = args->file;
+                const auto found = host::resolveImage(args->file);
+                const std::filesystem::path input = found.file;
                 host::refuseInputAsOutput(args->out, std::span(&input, 1));
-                host::writeBundle(readImageFrom(args->file), args->out);
+                host::writeBundle(found.bytes, args->out);
                 return 0;
             }};
 }

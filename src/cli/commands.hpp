@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 namespace retrace::cli {
 
@@ -27,11 +28,18 @@ Command addExtractCommand(CLI::App& app);
 Command addShotCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addBundleCommand(CLI::App& app);
+Command addScanCommand(CLI::App& app);
 Command addWebCommand(CLI::App& app);
 // Adds the play options to the app itself; the action plays the intro this executable
 // carries (a bundle) or the built-in one.
 Action addDefaultPlay(CLI::App& app);
-// The content image a file holds: the file itself, or the image a bundle carries.
-std::vector<std::uint8_t> readImageFrom(const std::string& file);
+// One JSON object on one line of standard output (JSON Lines); bytes that are not UTF-8 in
+// names from outside are replaced, never a reason to fail.
+void printJsonLine(const nlohmann::ordered_json& object);
+
+// What an image input may be, for every command's --help.
+inline constexpr const char* kImageInputHelp =
+    "Content image (159,097 bytes), any file that carries one (a DOS program, a bundle), an archive holding one "
+    "(ZIP, LHA, 7-Zip, RAR, tar...), or ARCHIVE:PATH/INSIDE naming the member";
 
 }  // namespace retrace::cli

@@ -9,7 +9,7 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/atomic_file.hpp"
-#include "host/authoring/locate.hpp"
+#include "host/image_input.hpp"
 #include "host/output_place.hpp"
 
 namespace retrace::cli {
@@ -21,14 +21,14 @@ struct ExtractArgs {
 };
 
 int extract(const ExtractArgs& args) {
-    const std::filesystem::path input = args.file;
+    const auto found = host::resolveImage(args.file);
+    const std::filesystem::path input = found.file;
     host::refuseInputAsOutput(args.out, std::span(&input, 1));
-    const auto loaded = host::authoring::loadImage(args.file);
     host::AtomicFile file(args.out);
-    file.write(loaded.bytes);
+    file.write(found.bytes);
     file.commit();
-    fmt::print("{}: content image at offset {} of {} bytes written to {}\n", args.file, loaded.offset, loaded.fileSize,
-               args.out);
+    fmt::print("{}: content image at offset {} of {} bytes written to {}\n", found.where(), found.offset,
+               found.carrierSize, args.out);
     return 0;
 }
 
@@ -38,7 +38,7 @@ Command addExtractCommand(CLI::App& app) {
     auto args = std::make_shared<ExtractArgs>();
     auto* cmd = app.add_subcommand(
         "extract", "Find the content image inside a larger file (such as a DOS program) and write it out");
-    cmd->add_option("FILE", args->file, "File that carries a content image")->required()->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
     return {cmd, [args] { return extract(*args); }};
 }

@@ -9,8 +9,9 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "host/authoring/facts.hpp"
 #include "host/authoring/info.hpp"
-#include "host/authoring/locate.hpp"
+#include "host/image_input.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -18,32 +19,52 @@ namespace {
 struct InfoArgs {
     std::string file;
     std::string colour = "auto";
+    bool json = false;
 };
 
+nlohmann::ordered_json placeJson(const host::FoundImage& found) {
+    return {{"input", found.where()},
+            {"file", found.file},
+            {"member", found.member.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(found.member)},
+            {"offset", found.offset},
+            {"carrierSize", found.carrierSize}};
+}
+
 int info(const InfoArgs& args) {
-    const auto loaded = host::authoring::loadImage(args.file);
+    const auto loaded = host::resolveImage(args.file);
+    const auto image = host::authoring::ImageSpan(loaded.bytes.data(), loaded.bytes.size());
+    if (args.json) {
+        auto object = placeJson(loaded);
+        object.update(host::authoring::imageDetails(image));
+        printJsonLine(object);
+        return 0;
+    }
     host::authoring::InfoOptions options;
     options.ansiColours = args.colour == "always" || (args.colour == "auto" && ::isatty(STDOUT_FILENO) != 0);
-    if (loaded.fileSize != loaded.bytes.size()) {
-        fmt::print("{}: content image at offset {} of a {}-byte file\n", args.file, loaded.offset, loaded.fileSize);
+    if (loaded.carrierSize != loaded.bytes.size()) {
+        fmt::print("{}: content image at offset {} of a {}-byte file\n", loaded.where(), loaded.offset, loaded.carrierSize);
     } else {
-        fmt::print("{}: content image\n", args.file);
+        fmt::print("{}: content image\n", loaded.where());
     }
-    const auto image = std::span<const std::uint8_t, player::content::kImageSize>(loaded.bytes.data(), loaded.bytes.size());
     std::fputs(host::authoring::describeImage(image, options).c_str(), stdout);
     return 0;
 }
 
 }  // namespace
 
+void printJsonLine(const nlohmann::ordered_json& object) {
+    const auto line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
 Command addInfoCommand(CLI::App& app) {
     auto args = std::make_shared<InfoArgs>();
     auto* cmd = app.add_subcommand("info", "Show what an intro holds: effects, glyphs, band, script, end screen");
-    cmd->add_option("FILE", args->file, "Content image, or a file that carries one (such as a DOS program)")
-        ->required()
-        ->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     cmd->add_option("--colour", args->colour, "Show the end screen in colour: auto (on a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
+    cmd->add_flag("--json", args->json, "One JSON object on one line instead (fields: docs/json.md)");
     return {cmd, [args] { return info(*args); }};
 }
 

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         cli::addShotCommand(app),
         cli::addPlayCommand(app),
         cli::addBundleCommand(app),
+        cli::addScanCommand(app),
         cli::addWebCommand(app),
     };
 

@@ -17,9 +17,8 @@
 #include "host/bundle.hpp"
 #include "host/console.hpp"
 #include "host/end_screen.hpp"
-#include "host/authoring/locate.hpp"
 #include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/image_input.hpp"
 #include "host/terminal/terminal_player.hpp"
 #include "host/window/window_player.hpp"
 
@@ -101,26 +100,15 @@ std::string executableName() {
 
 }  // namespace
 
-std::vector<std::uint8_t> readImageFrom(const std::string& file) {
-    auto bytes = host::readFile(file);
-    if (bytes.size() == player::content::kImageSize) return bytes;
-    // A bundle's own trailer first: the executable before its image holds the built-in intro,
-    // which a search through the bytes would find too.
-    if (const auto image = host::bundledImage(bytes)) return {image->begin(), image->end()};
-    return host::loadImageFromAnyFile(file);
-}
-
 Command addPlayCommand(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")
-        ->required()
-        ->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     addPlayOptions(*cmd, *args);
     return {cmd, [args] {
-                const auto image = readImageFrom(args->file);
-                const auto title = fmt::format("retrace: {}", std::filesystem::path(args->file).filename().string());
-                return play(ImageSpan(image.data(), image.size()), title, *args);
+                const auto found = host::resolveImage(args->file);
+                const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
+                return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, *args);
             }};
 }
 

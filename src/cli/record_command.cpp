@@ -11,6 +11,7 @@
 
 #include <sys/statvfs.h>
 
+#include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
@@ -58,6 +59,7 @@ private:
 
 struct RecordArgs {
     ContentArgs content;
+    unsigned jobs = 1;
     SizeArgs size;
     std::string out;
     std::string format;
@@ -89,21 +91,24 @@ void refuseIfTooLarge(host::record::Format format, const host::record::OutputSiz
     }
 }
 
-int record(const RecordArgs& args) {
+// Records one image to `out`; alone, with the progress line, the notes and the show's own output.
+// Returns what was written: "(FORMAT, WxH): N frames, S s". `inputFile` is the file the image came
+// from (empty for the built-in intro): never the output.
+std::string recordImage(ImageBytes::Span image, const std::string& inputFile, const RecordArgs& args,
+                        const std::string& out, bool alone) {
     using namespace host::record;
-    const ImageBytes image = loadImage(args.content.image);
-    if (args.out != "-") {
-        const std::filesystem::path input = args.content.image;
-        host::refuseInputAsOutput(args.out, std::span(&input, 1));
+    if (out != "-" && !inputFile.empty()) {
+        const std::filesystem::path input = inputFile;
+        host::refuseInputAsOutput(out, std::span(&input, 1));
     }
-    const Format format = formatFor(args.out, args.format);
+    const Format format = formatFor(out, args.format);
     OutputOptions output = outputOptions(args.size);
     output.lossless = args.lossless;
     output.codec = args.codec;
 
     // Planning runs the show once without pixels to find its length: say so on a terminal,
     // as a long one takes a while before the first frame is recorded.
-    const bool showProgress = Progress::wanted(stderr, args.quiet);
+    const bool showProgress = alone && Progress::wanted(stderr, args.quiet);
     if (showProgress) {
         fmt::print(stderr, "\rplanning: running the show once to find its length{}...",
                    args.content.frames ? fmt::format(" (at most {} frames)", *args.content.frames) : "");
@@ -116,29 +121,41 @@ int record(const RecordArgs& args) {
                 if (on) std::fputs("\r\x1b[K", stderr);
             }
         } clear{showProgress};
-        return planRecording(image.span(), contentOptions(args.content));
+        return planRecording(image, contentOptions(args.content));
     }();
-    for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
+    if (alone) {
+        for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
+    }
     if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
-    refuseIfTooLarge(format, chooseSize(format, output), plan.total(), args.out);
+    refuseIfTooLarge(format, chooseSize(format, output), plan.total(), out);
 
-    const StopOnSignal stopOnSignal;
-    auto writer = openWriter(format, args.out, output);
-    const bool toStdout = args.out == "-";
-    // With the frames on standard output, the show's own output goes to standard error.
+    auto writer = openWriter(format, out, output);
+    const bool toStdout = out == "-";
+    // With the frames on standard output, the show's own output goes to standard error; in a
+    // batch it goes nowhere.
     host::StreamConsole console(toStdout ? stderr : stdout);
-    Progress progress(plan.total(), Progress::wanted(stderr, args.quiet));
-    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&progress] {
+    Progress progress(plan.total(), alone && Progress::wanted(stderr, args.quiet));
+    const std::uint64_t frames = runPlan(image, plan, *writer, alone ? &console : nullptr, [&progress] {
         StopOnSignal::check();
         progress.frameDone();
     });
     writer->finish();
     progress.finish();
-    if (Progress::wanted(stderr, args.quiet)) {
-        const auto size = chooseSize(format, output);
-        fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", args.out, formatName(format),
-                   size.width(), size.height(), frames, static_cast<double>(frames) / kDisplayRate);
+    const auto size = chooseSize(format, output);
+    return fmt::format("({}, {}x{}): {} frames, {:.2f} s", formatName(format), size.width(), size.height(), frames,
+                       static_cast<double>(frames) / kDisplayRate);
+}
+
+int record(const RecordArgs& args) {
+    const StopOnSignal stopOnSignal;
+    if (isBatch(args.content.images, args.out)) {
+        return runBatch(args.content.images, args.out, args.jobs, [&args](const host::FoundImage& image, const std::string& out) {
+            return recordImage(ImageBytes::Span(image.bytes.data(), image.bytes.size()), image.file, args, out, false);
+        });
     }
+    const ImageBytes image = loadImage(args.content.images);
+    const auto what = recordImage(image.span(), image.file(), args, args.out, true);
+    if (host::record::Progress::wanted(stderr, args.quiet)) fmt::print(stderr, "retrace: wrote {} {}\n", args.out, what);
     return 0;
 }
 
@@ -154,7 +171,7 @@ Command addRecordCommand(CLI::App& app) {
     cmd->add_option("-o,--output", args->out,
                     "Output; the format follows the name: .mp4 .m4v .mkv .webm (FFmpeg), .gif (50 fps), .apng or "
                     ".png (animated PNG), a folder (numbered PNGs), .rgb .raw or - (raw RGB24 frames; also any "
-                    "other name)")
+                    "other name). For several inputs a name with {name}, such as 'out/{name}.mp4'")
         ->required()
         ->check(nonEmptyName());
     cmd->add_option("--format", args->format,
@@ -167,6 +184,7 @@ Command addRecordCommand(CLI::App& app) {
                   "(GIF, APNG, PNG and raw are always lossless)");
     cmd->add_option("--codec", args->codec, "FFmpeg encoder for mp4, mkv, webm (default libx264; libvpx-vp9 for webm)");
     cmd->add_flag("-q,--quiet", args->quiet, "No progress line");
+    addJobsOption(*cmd, args->jobs);
     return {cmd, [args] { return record(*args); }};
 }
 

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
+#include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/image_input.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::cli {
@@ -15,7 +17,10 @@ constexpr double kMaxSeconds = 24 * 60 * 60;
 }
 
 void addContentOptions(CLI::App& cmd, ContentArgs& args) {
-    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes); default: the built-in intro")
+    cmd.add_option("IMAGE", args.images,
+                   std::string(kImageInputHelp) +
+                       "; default: the built-in intro. Several inputs make a batch: -o names each output with "
+                       "{name}, the file's or member's name (-o 'out/{name}.mp4')")
         ->check(nonEmptyName());
     auto* frames = cmd.add_option("--frames", args.frames,
                                   "At most this many frames in all; without --passes, no automatic Esc (the show "
@@ -67,10 +72,21 @@ ImageBytes loadImage(const std::string& path) {
     if (path.empty()) {
         image.data_ = host::builtinIntro().data();
     } else {
-        image.bytes_ = host::readContentImage(path);
+        auto found = host::resolveImage(path);
+        image.bytes_ = std::move(found.bytes);
+        image.file_ = std::move(found.file);
         image.data_ = image.bytes_.data();
     }
     return image;
+}
+
+ImageBytes loadImage(const std::vector<std::string>& paths) { return loadImage(paths.empty() ? std::string() : paths.front()); }
+
+void addJobsOption(CLI::App& cmd, unsigned& jobs) {
+    jobs = defaultJobs();
+    cmd.add_option("-j,--jobs", jobs, "Inputs of a batch run at a time (default: the number of cores)")
+        ->capture_default_str()
+        ->check(wholeNumber(1, kMaxJobs));
 }
 
 }  // namespace retrace::cli

@@ -17,7 +17,7 @@
 namespace retrace::cli {
 
 struct ContentArgs {
-    std::string image;  // empty: the built-in intro
+    std::vector<std::string> images;  // none: the built-in intro; several: a batch
     std::optional<std::uint64_t> frames;
     std::optional<double> seconds;
     std::optional<std::uint32_t> passes;
@@ -41,15 +41,21 @@ host::record::OutputOptions outputOptions(const SizeArgs& args);
 // The image file's bytes, or the built-in intro's.
 class ImageBytes {
 public:
-    [[nodiscard]] std::span<const std::uint8_t, player::content::kImageSize> span() const {
-        return std::span<const std::uint8_t, player::content::kImageSize>(data_, player::content::kImageSize);
-    }
+    using Span = std::span<const std::uint8_t, player::content::kImageSize>;
+    [[nodiscard]] Span span() const { return Span(data_, player::content::kImageSize); }
+    // The file on disk the image came from; empty for the built-in intro.
+    [[nodiscard]] const std::string& file() const { return file_; }
     friend ImageBytes loadImage(const std::string& path);
 
 private:
     std::vector<std::uint8_t> bytes_;
+    std::string file_;
     const std::uint8_t* data_ = nullptr;
 };
 ImageBytes loadImage(const std::string& path);
+// The built-in intro, or the one input's image.
+ImageBytes loadImage(const std::vector<std::string>& paths);
+// Adds -j for batches of several inputs.
+void addJobsOption(CLI::App& cmd, unsigned& jobs);
 
 }  // namespace retrace::cli

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 struct ShotArgs {
     ContentArgs content;
+    unsigned jobs = 1;
     SizeArgs size;
     std::uint64_t frame = 0;
     std::string out;
@@ -42,27 +44,29 @@ private:
     std::uint64_t seen_ = 0;
 };
 
-int shot(const ShotArgs& args) {
+// Writes one image's shot to `out`; returns "(png, WxH): frame F".
+std::string shotImage(ImageBytes::Span image, const std::string& inputFile, const ShotArgs& args, const std::string& out) {
     using namespace host::record;
-    const ImageBytes image = loadImage(args.content.image);
     // The output's place is checked before the work: a folder, a link loop, the input itself.
     std::error_code ec;
-    if (std::filesystem::is_directory(host::resolveOutput(args.out), ec)) {
-        throw host::InputError(fmt::format("{}: not a file name for a PNG", args.out));
+    if (std::filesystem::is_directory(host::resolveOutput(out), ec)) {
+        throw host::InputError(fmt::format("{}: not a file name for a PNG", out));
     }
-    const std::filesystem::path input = args.content.image;
-    host::refuseInputAsOutput(args.out, std::span(&input, 1));
+    if (!inputFile.empty()) {
+        const std::filesystem::path input = inputFile;
+        host::refuseInputAsOutput(out, std::span(&input, 1));
+    }
     ContentOptions options = contentOptions(args.content);
     if (!options.frames || *options.frames > args.frame + 1) options.frames = args.frame + 1;
     // Without --keys or --passes the shot comes from the default recording.
     if (args.content.keys.empty() && !options.passes) options.passes = 1;
-    const Plan plan = planRecording(image.span(), options);
+    const Plan plan = planRecording(image, options);
     if (plan.total() <= args.frame) {
         throw host::InputError(fmt::format("shot: the recording has {} frames (0..{}), no frame {}", plan.total(),
                                            plan.total() == 0 ? 0 : plan.total() - 1, args.frame));
     }
     OneFrame sink(args.frame);
-    runPlan(image.span(), plan, sink, nullptr);
+    runPlan(image, plan, sink, nullptr);
     if (sink.rgb.empty()) throw host::InputError(fmt::format("shot: frame {} was not shown", args.frame));
 
     const OutputSize size = chooseSize(Format::PngFolder, outputOptions(args.size));
@@ -70,7 +74,18 @@ int shot(const ShotArgs& args) {
     host::PngOptions png;
     png.aspectX = size.physX();
     png.aspectY = size.physY();
-    host::writePng(args.out, scaler.scale(sink.rgb.data()), size.width(), size.height(), png);
+    host::writePng(out, scaler.scale(sink.rgb.data()), size.width(), size.height(), png);
+    return fmt::format("(png, {}x{}): frame {}", size.width(), size.height(), args.frame);
+}
+
+int shot(const ShotArgs& args) {
+    if (isBatch(args.content.images, args.out)) {
+        return runBatch(args.content.images, args.out, args.jobs, [&args](const host::FoundImage& image, const std::string& out) {
+            return shotImage(ImageBytes::Span(image.bytes.data(), image.bytes.size()), image.file, args, out);
+        });
+    }
+    const ImageBytes image = loadImage(args.content.images);
+    shotImage(image.span(), image.file(), args, args.out);
     return 0;
 }
 
@@ -84,8 +99,11 @@ Command addShotCommand(CLI::App& app) {
     cmd->add_option("--frame", args->frame, "The frame, counted from 0")
         ->required()
         ->check(wholeNumber(0, kMaxFrames - 1));
-    cmd->add_option("-o,--output", args->out, "The PNG file")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "The PNG file; for several inputs a name with {name}, such as 'shots/{name}.png'")
+        ->required()
+        ->check(nonEmptyName());
     addSizeOptions(*cmd, args->size);
+    addJobsOption(*cmd, args->jobs);
     return {cmd, [args] { return shot(*args); }};
 }
 

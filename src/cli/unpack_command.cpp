@@ -6,7 +6,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/authoring/locate.hpp"
+#include "host/image_input.hpp"
 #include "host/authoring/source_folder.hpp"
 
 namespace retrace::cli {
@@ -18,7 +18,7 @@ struct UnpackArgs {
 };
 
 int unpack(const UnpackArgs& args) {
-    const auto loaded = host::authoring::loadImage(args.file);
+    const auto loaded = host::resolveImage(args.file);
     host::authoring::unpackImage(
         std::span<const std::uint8_t, player::content::kImageSize>(loaded.bytes.data(), loaded.bytes.size()), args.folder);
     return 0;
@@ -30,7 +30,7 @@ Command addUnpackCommand(CLI::App& app) {
     auto args = std::make_shared<UnpackArgs>();
     auto* cmd = app.add_subcommand(
         "unpack", "Write an intro's sources to a folder: intro.toml, picture.png, font.png, script.txt, endscreen.txt");
-    cmd->add_option("FILE", args->file, "Content image, or a file that carries one")->required()->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     cmd->add_option("FOLDER", args->folder, "Folder to write: made if missing, or replaced whole if it holds only the files unpack writes")
         ->required()
         ->check(nonEmptyName());

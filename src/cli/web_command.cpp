@@ -9,6 +9,7 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
+#include "host/image_input.hpp"
 #include "host/output_place.hpp"
 #include "host/web_page.hpp"
 
@@ -26,11 +27,11 @@ int web(const WebArgs& args) {
         host::writeWebPage(host::builtinIntro(), "retrace", args.out);
         return 0;
     }
-    const std::filesystem::path input = args.file;
+    const auto found = host::resolveImage(args.file);
+    const std::filesystem::path input = found.file;
     host::refuseInputAsOutput(args.out, std::span(&input, 1));
-    const auto image = readImageFrom(args.file);
-    const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
-    host::writeWebPage(ImageSpan(image.data(), image.size()), title, args.out);
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
+    host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out);
     return 0;
 }
 
@@ -42,9 +43,7 @@ Command addWebCommand(CLI::App& app) {
         "web",
         "The intro on a web page: one self-contained HTML file that plays from disk or any server, or, for an "
         "output folder (an existing one or a name ending in /), index.html, retrace.js, retrace.wasm and intro.img");
-    cmd->add_option("IMAGE", args->file,
-                    "Content image (159,097 bytes), a bundle, or any file that carries an image; default: the "
-                    "built-in intro")
+    cmd->add_option("IMAGE", args->file, std::string(kImageInputHelp) + "; default: the built-in intro")
         ->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")->required()->check(nonEmptyName());
     return {cmd, [args] { return web(*args); }};

@@ -14,7 +14,6 @@
 #include <fmt/std.h>
 
 #include "host/errors.hpp"
-#include "player/content/content_image.hpp"
 
 namespace retrace::host {
 
@@ -68,17 +67,6 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     auto bytes = readUpTo(path, kMaxFileSize);
     if (bytes.size() > kMaxFileSize) {
         throw InputError(fmt::format("{}: too large: more than {} MiB", path.string(), kMaxFileSize >> 20));
-    }
-    return bytes;
-}
-
-std::vector<std::uint8_t> readContentImage(const std::filesystem::path& path) {
-    // One byte past the image's size decides: an endless source is not read on.
-    auto bytes = readUpTo(path, player::content::kImageSize);
-    if (bytes.size() != player::content::kImageSize) {
-        throw InputError(fmt::format("{}: not a content image: expected {} bytes, found {}", path.string(),
-                                     player::content::kImageSize,
-                                     bytes.size() > player::content::kImageSize ? "more" : std::to_string(bytes.size())));
     }
     return bytes;
 }

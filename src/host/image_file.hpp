@@ -12,7 +12,5 @@ inline constexpr std::size_t kMaxFileSize = std::size_t{512} << 20;
 
 // The whole file; throws InputError naming the file and the reason.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
-// A content image: the file must hold exactly one image's bytes.
-std::vector<std::uint8_t> readContentImage(const std::filesystem::path& path);
 
 }  // namespace retrace::host

@@ -68,16 +68,16 @@ expect_error() {
 
 img="$out/a.img"
 rec=(--format raw --frames 3)
-# Content images, where the command takes exactly one image...
+# Every command finds its image the same way: a whole image, or one carried in any file (an
+# image with a byte after it is carried at offset 0, and taken).
 expect_error "missing.img: cannot open: No such file or directory" record "$in/missing.img" -o "$out/a.rgb" "${rec[@]}"
 expect_error "folder: is a folder, not a file" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
-expect_error "empty: not a content image: expected 159097 bytes, found 0" record "$in/empty" -o "$out/a.rgb" "${rec[@]}"
-expect_error "expected 159097 bytes, found 159096" record "$in/short.img" -o "$out/a.rgb" "${rec[@]}"
-expect_error "expected 159097 bytes, found more" record "$in/long.img" -o "$out/a.rgb" "${rec[@]}"
+expect_error "empty: no content image in this file (0 bytes)" record "$in/empty" -o "$out/a.rgb" "${rec[@]}"
+expect_error "short.img: the content image at offset 0 is cut short: its last 1 byte is missing" \
+  record "$in/short.img" -o "$out/a.rgb" "${rec[@]}"
 if [ "$(id -u)" -ne 0 ]; then
   expect_error "unreadable.img: cannot open: Permission denied" record "$in/unreadable.img" -o "$out/a.rgb" "${rec[@]}"
 fi
-# ... and where it finds an image in any file.
 expect_error "missing.img: cannot open: No such file or directory" extract "$in/missing.img" -o "$img"
 expect_error "folder: is a folder, not a file" extract "$in/folder" -o "$img"
 expect_error "empty: no content image in this file (0 bytes)" extract "$in/empty" -o "$img"

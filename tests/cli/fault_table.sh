@@ -76,7 +76,7 @@ cases=$(cat <<'EOF'
 1 | old.rgb: write failed: File too large        | record show.img -o old.rgb @small-disk
 1 | needs a file it can seek in                  | record show.img -o pipe.mp4
 1 | needs a file it can seek in                  | record show.img -o pipe.apng
-1 | /dev/zero: not a content image: expected 159097 bytes, found more | record /dev/zero -o w.rgb
+1 | /dev/zero: too large: more than 512 MiB | record /dev/zero -o w.rgb
 1 | empty: not a content image                   |  extract empty -o w.img 2>/dev/full
 1 | new\nline.img: not a content image           | record "$(printf 'new\nline.img')" -o w.rgb
 1 | 'sc:E0FF' is not a make code                 | record show.img -o w.rgb --keys sc:E0FF@3

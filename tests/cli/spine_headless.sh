@@ -6,10 +6,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A wrong size is refused with the exact reason and a non-zero exit.
+# A file that holds no image is refused with the exact reason and a non-zero exit.
 head -c 159096 /dev/zero >"$work/short.img"
 if "$retrace" record "$work/short.img" -o "$work/x.rgb" --frames 1 2>"$work/err"; then fail "short image accepted"; fi
-grep -q "expected 159097 bytes, found 159096" "$work/err" || fail "message: $(cat "$work/err")"
+grep -q "short.img: no content image in this file (159096 bytes)" "$work/err" || fail "message: $(cat "$work/err")"
 [ ! -e "$work/x.rgb" ] || fail "output written for a bad image"
 if "$retrace" record "$work/missing.img" -o "$work/x.rgb" --frames 1 2>"$work/err"; then fail "missing file accepted"; fi
 grep -q "missing.img" "$work/err" || fail "message: $(cat "$work/err")"

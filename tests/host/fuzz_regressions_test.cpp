@@ -12,6 +12,7 @@
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/errors.hpp"
+#include "host/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {
@@ -20,7 +21,7 @@ namespace a = host::authoring;
 
 std::string loadError(const std::filesystem::path& path) {
     try {
-        (void)a::loadImage(path);
+        (void)host::resolveImage(path);
     } catch (const host::InputError& e) {
         return e.what();
     }
@@ -49,7 +50,7 @@ TEST(FuzzRegressions, AnImageCutShortIsAnErrorNotAFallBackToAnEarlierOne) {
     std::vector<std::uint8_t> both(carried.bytes.begin(), carried.bytes.end() - 1000);
     both.insert(both.end(), earlier.bytes.begin(), earlier.bytes.end());
     folder.write("both", both);
-    EXPECT_EQ(a::loadImage(folder.path() / "both").offset, kImageSize - 1000);
+    EXPECT_EQ(host::resolveImage(folder.path() / "both").offset, kImageSize - 1000);
 }
 
 // The fuzzer's PNG: a tEXt chunk whose length reads 1.9 GB, which libpng tried to allocate.

@@ -29,7 +29,7 @@ add_case() {  # NAME IMAGE ESC FRAME...
   local name=$1 image=$2 esc=$3
   shift 3
   local total
-  total=$({ "$retrace" shot ${image:+"$image"} --keys "esc@$esc" --frame 99999999 -o "$work/none.png" 2>&1 || true; } |
+  total=$({ "$retrace" shot ${image:+"$image"} --keys "esc@$esc" --frame 6055429 -o "$work/none.png" 2>&1 || true; } |
           sed -n 's/.*the recording has \([0-9]*\) frames.*/\1/p')
   [ -n "$total" ] || fail "$name: no frame count from shot"
   local frames=("$@" $((esc + 1)) $((esc + 20)) $((total - 150)) $((total - 140)) $((total - 1)))

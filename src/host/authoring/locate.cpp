@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/bundle.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::authoring {
@@ -31,17 +31,6 @@ std::array<std::uint8_t, kRunLength + 3> markerPattern() {
 int confirmations(std::span<const std::uint8_t> image) {
     const auto word = [&](std::size_t at) { return image[at] | image[at + 1] << 8; };
     return (word(f::kReservedFFFF) == 0xFFFF) + (word(f::kReservedFFFE) == 0xFFFE) + (image[f::kReserved03] == 0x03);
-}
-
-// Where the last image whose marker the bytes hold would start, if the bytes end before it
-// does: a file cut short, such as a bundle that lost its end.
-std::optional<std::size_t> cutShortImage(std::span<const std::uint8_t> bytes) {
-    static const auto pattern = markerPattern();
-    const auto hit = std::find_end(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
-    if (hit == bytes.end()) return std::nullopt;
-    const auto at = static_cast<std::size_t>(hit - bytes.begin());
-    if (at < f::kReserved0C || at - f::kReserved0C + kImageSize <= bytes.size()) return std::nullopt;
-    return at - f::kReserved0C;
 }
 
 }  // namespace
@@ -69,26 +58,40 @@ std::vector<std::size_t> findImages(std::span<const std::uint8_t> bytes) {
     return starts;
 }
 
-LoadedImage loadImage(const std::filesystem::path& path) {
-    auto bytes = readFile(path);
+std::optional<std::size_t> cutShortImage(std::span<const std::uint8_t> bytes) {
+    static const auto pattern = markerPattern();
+    const auto hit = std::find_end(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    if (hit == bytes.end()) return std::nullopt;
+    const auto at = static_cast<std::size_t>(hit - bytes.begin());
+    if (at < f::kReserved0C || at - f::kReserved0C + kImageSize <= bytes.size()) return std::nullopt;
+    return at - f::kReserved0C;
+}
+
+std::vector<std::size_t> imagesIn(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() == kImageSize) return {0};
+    if (const auto image = bundledImage(bytes)) return {static_cast<std::size_t>(image->data() - bytes.data())};
+    return findImages(bytes);
+}
+
+LoadedImage imageIn(std::span<const std::uint8_t> bytes, std::string_view where) {
     LoadedImage out;
     out.fileSize = bytes.size();
     if (bytes.size() == kImageSize) {
-        out.bytes = std::move(bytes);
+        out.bytes.assign(bytes.begin(), bytes.end());
         return out;
     }
-    const auto starts = findImages(bytes);
+    const auto starts = imagesIn(bytes);
     // An image cut short after any whole one is the one the file was meant to carry: taking an
     // earlier one (a bundle's executable holds the built-in intro) would be a silent mistake.
     if (const auto cut = cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
         const std::size_t missing = *cut + kImageSize - bytes.size();
         throw InputError(fmt::format("{}: the content image at offset {} is cut short: its last {} byte{} missing",
-                                     path.string(), *cut, missing, missing == 1 ? " is" : "s are"));
+                                     where, *cut, missing, missing == 1 ? " is" : "s are"));
     }
     if (starts.empty()) {
         throw InputError(fmt::format("{}: no content image in this file ({} bytes): an image is {} bytes and holds "
                                      "312 bytes of 0Ch followed by \"CUT\"",
-                                     path.string(), bytes.size(), kImageSize));
+                                     where, bytes.size(), kImageSize));
     }
     out.offset = starts.front();
     out.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(out.offset),
@@ -97,11 +100,3 @@ LoadedImage loadImage(const std::filesystem::path& path) {
 }
 
 }  // namespace retrace::host::authoring
-
-namespace retrace::host {
-
-std::vector<std::uint8_t> loadImageFromAnyFile(const std::filesystem::path& path) {
-    return authoring::loadImage(path).bytes;
-}
-
-}  // namespace retrace::host

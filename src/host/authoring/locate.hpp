@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace retrace::host::authoring {
@@ -15,18 +16,19 @@ std::vector<std::size_t> findImages(std::span<const std::uint8_t> bytes);
 
 struct LoadedImage {
     std::vector<std::uint8_t> bytes;  // exactly one image
-    std::size_t offset = 0;           // where it starts in the file
-    std::size_t fileSize = 0;
+    std::size_t offset = 0;           // where it starts in the carrier
+    std::size_t fileSize = 0;         // the carrier's size
 };
 
-// A file of exactly one image's size is taken whole; any other is searched. Throws InputError.
-LoadedImage loadImage(const std::filesystem::path& path);
+// Every image a carrier's bytes hold, preferred first: the whole carrier at an image's size, a
+// bundle's own image (its executable part holds the built-in intro too), else findImages.
+std::vector<std::size_t> imagesIn(std::span<const std::uint8_t> bytes);
+// Where an image would start whose marker lies after every whole image, but whose bytes end
+// before it does (a file cut short), or nullopt.
+std::optional<std::size_t> cutShortImage(std::span<const std::uint8_t> bytes);
+
+// The one image a carrier holds, as imagesIn prefers it. Throws InputError led by `where` when
+// there is none, or when the last one is cut short.
+LoadedImage imageIn(std::span<const std::uint8_t> bytes, std::string_view where);
 
 }  // namespace retrace::host::authoring
-
-namespace retrace::host {
-
-// The content image a file holds, whole or carried inside it. Throws InputError.
-std::vector<std::uint8_t> loadImageFromAnyFile(const std::filesystem::path& path);
-
-}  // namespace retrace::host

@@ -4,6 +4,7 @@
 #include "authoring_fixtures.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/errors.hpp"
+#include "host/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {
@@ -22,9 +23,9 @@ TEST(AuthoringLocate, FindsAnImageWithAnyBytesAroundIt) {
         file.insert(file.end(), tail.begin(), tail.end());
         const ScratchFolder folder;
         folder.write("carrier.exe", file);
-        const auto loaded = a::loadImage(folder.path() / "carrier.exe");
+        const auto loaded = host::resolveImage(folder.path() / "carrier.exe");
         EXPECT_EQ(loaded.offset, before);
-        EXPECT_EQ(loaded.fileSize, file.size());
+        EXPECT_EQ(loaded.carrierSize, file.size());
         EXPECT_TRUE(loaded.bytes == image.bytes);
     }
 }
@@ -52,14 +53,14 @@ TEST(AuthoringLocate, AmongEqualCandidatesTakesTheLast) {
     file.insert(file.end(), carried.bytes.begin(), carried.bytes.end());
     const ScratchFolder folder;
     folder.write("bundle", file);
-    EXPECT_EQ(a::loadImage(folder.path() / "bundle").offset, 1000 + kImageSize);
+    EXPECT_EQ(host::resolveImage(folder.path() / "bundle").offset, 1000 + kImageSize);
 }
 
 TEST(AuthoringLocate, AFileOfAnImagesSizeIsTakenWhole) {
     const auto bytes = randomBytes(kImageSize, 3);
     const ScratchFolder folder;
     folder.write("image.bin", bytes);
-    EXPECT_TRUE(host::loadImageFromAnyFile(folder.path() / "image.bin") == bytes);
+    EXPECT_TRUE(host::resolveImage(folder.path() / "image.bin").bytes == bytes);
 }
 
 TEST(AuthoringLocate, AFileWithoutAnImageIsAnError) {
@@ -70,7 +71,7 @@ TEST(AuthoringLocate, AFileWithoutAnImageIsAnError) {
     std::ranges::copy(std::string_view("CUT"), bytes.begin() + 322);
     folder.write("other.bin", bytes);
     try {
-        (void)a::loadImage(folder.path() / "other.bin");
+        (void)host::resolveImage(folder.path() / "other.bin");
         FAIL() << "no error";
     } catch (const host::InputError& e) {
         EXPECT_NE(std::string(e.what()).find("no content image"), std::string::npos) << e.what();

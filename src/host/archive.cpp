@@ -1,0 +1,182 @@
+#include "host/archive.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "host/authoring/cp437.hpp"
+#include "host/authoring/text_input.hpp"
+#include "host/errors.hpp"
+
+namespace retrace::host {
+namespace {
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+// A reader over the bytes with the in-process formats and filters only. libarchive's
+// "support all" would add mtree (which reads files named inside it from this machine) and
+// filters that run outside programs (lrzip, lzop, grzip).
+Reader openReader(std::span<const std::uint8_t> bytes) {
+    Reader a(archive_read_new(), &archive_read_free);
+    if (!a) throw InputError("archive reader: out of memory");
+    archive* r = a.get();
+    archive_read_support_filter_gzip(r);
+    archive_read_support_filter_bzip2(r);
+    archive_read_support_filter_xz(r);
+    archive_read_support_filter_lzma(r);
+    archive_read_support_filter_lzip(r);
+    archive_read_support_filter_zstd(r);
+    archive_read_support_filter_lz4(r);
+    archive_read_support_filter_compress(r);
+    archive_read_support_format_zip(r);
+    archive_read_support_format_7zip(r);
+    archive_read_support_format_rar(r);
+    archive_read_support_format_rar5(r);
+    archive_read_support_format_lha(r);
+    archive_read_support_format_cab(r);
+    archive_read_support_format_iso9660(r);
+    archive_read_support_format_tar(r);
+    archive_read_support_format_cpio(r);
+    if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) a.reset();
+    return a;
+}
+
+std::string why(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? readableName(text) : std::string("its headers cannot be read");
+}
+
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && b < 0xC2)) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<std::uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+std::string entryName(archive_entry* entry) {
+    const char* raw = archive_entry_pathname(entry);
+    if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
+    if (raw == nullptr || *raw == '\0') return "(no name)";
+    std::string name = readableName(raw);
+    // DOS archivers wrote '\' between folders.
+    for (auto& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return name;
+}
+
+// Limits as they were set: whole MiB, or bytes.
+std::string sizeText(std::size_t bytes) {
+    return bytes % (1 << 20) == 0 ? fmt::format("{} MiB", bytes >> 20) : fmt::format("{} bytes", bytes);
+}
+
+}  // namespace
+
+std::string readableName(std::string_view raw) {
+    std::string out;
+    if (validUtf8(raw)) {
+        for (const char c : raw) out += static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F ? '?' : c;
+        return out;
+    }
+    for (const char c : raw) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) {
+            out += '?';
+        } else {
+            authoring::appendUtf8(out, authoring::cp437ToUnicode(b));
+        }
+    }
+    return out;
+}
+
+bool isArchive(std::span<const std::uint8_t> bytes) {
+    const Reader a = openReader(bytes);
+    if (!a) return false;
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(a.get(), &entry);
+    return status == ARCHIVE_OK || status == ARCHIVE_WARN;
+}
+
+std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
+    const Reader a = openReader(bytes);
+    if (!a) return std::nullopt;
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(a.get(), &entry);
+    if (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) return std::nullopt;
+    if (archive_format(a.get()) != 0) return fmt::format("{}: {}", archive_format_name(a.get()), why(a.get()));
+    // Compressed (gzip, xz...), but too little is left to see what it holds.
+    if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
+        return fmt::format("{} data: {}", archive_filter_name(a.get(), 0), why(a.get()));
+    }
+    return std::nullopt;
+}
+
+void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, const ArchiveLimits& limits,
+                 ArchiveBudget& budget, const std::function<void(ArchiveMember&&)>& member,
+                 const std::function<void(const std::string&)>& note) {
+    const Reader a = openReader(bytes);
+    if (!a) throw InputError(fmt::format("{}: not an archive libarchive reads", name));
+    archive* r = a.get();
+    std::size_t entries = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(r, &entry);
+        if (status == ARCHIVE_EOF) return;
+        if (status < ARCHIVE_WARN) {
+            throw InputError(fmt::format("{}: truncated or corrupt archive after {} member{}: {}", name, entries,
+                                         entries == 1 ? "" : "s", why(r)));
+        }
+        if (++entries > limits.members) {
+            throw InputError(fmt::format("{}: more than {} members: not read further", name, limits.members));
+        }
+        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        ArchiveMember m;
+        m.path = entryName(entry);
+        const auto where = fmt::format("{}:{}", name, m.path);
+        if (archive_entry_size_is_set(entry) != 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.memberBytes) {
+            note(fmt::format("{}: larger than {}: skipped", where, sizeText(limits.memberBytes)));
+            continue;
+        }
+        // Read in blocks against both bounds: the size a header states may be missing or false.
+        bool skipped = false;
+        std::uint8_t block[1 << 16];
+        for (;;) {
+            const la_ssize_t got = archive_read_data(r, block, sizeof block);
+            if (got == 0) break;
+            if (got < 0) {
+                if (got == ARCHIVE_FATAL) {
+                    throw InputError(fmt::format("{}: truncated or corrupt archive: {}", where, why(r)));
+                }
+                // Encrypted or of an unsupported method: this member only.
+                note(fmt::format("{}: cannot be unpacked: {}: skipped", where, why(r)));
+                skipped = true;
+                break;
+            }
+            const auto n = static_cast<std::size_t>(got);
+            if (m.bytes.size() + n > limits.memberBytes) {
+                note(fmt::format("{}: larger than {}: skipped", where, sizeText(limits.memberBytes)));
+                skipped = true;
+                break;
+            }
+            if (n > budget.bytesLeft) {
+                throw InputError(
+                    fmt::format("{}: unpacks to more than {} in all: not read further", name, sizeText(limits.totalBytes)));
+            }
+            budget.bytesLeft -= n;
+            m.bytes.insert(m.bytes.end(), block, block + n);
+        }
+        if (!skipped) member(std::move(m));
+    }
+}
+
+}  // namespace retrace::host

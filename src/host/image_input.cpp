@@ -1,0 +1,228 @@
+#include "host/image_input.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "host/authoring/locate.hpp"
+#include "host/errors.hpp"
+#include "host/image_file.hpp"
+#include "player/content/content_image.hpp"
+
+namespace retrace::host {
+namespace {
+
+using player::content::kImageSize;
+using Bytes = std::span<const std::uint8_t>;
+using ImageSink = std::function<void(FoundImage&&)>;
+
+// At most this many names in a one-line list of candidates or members.
+constexpr std::size_t kNamesListed = 8;
+
+struct Walk {
+    const ArchiveLimits& limits;
+    ArchiveBudget budget;
+    std::function<void(const std::string&)> note;
+};
+
+// "A:B", or either alone when the other is empty: a member path inside another, or a file and
+// a member in it.
+std::string joined(const std::string& outer, const std::string& inner) {
+    if (outer.empty()) return inner;
+    return inner.empty() ? outer : outer + ":" + inner;
+}
+
+FoundImage imageAt(Bytes bytes, std::size_t offset, const std::string& file, const std::string& member) {
+    FoundImage found;
+    found.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + kImageSize));
+    found.file = file;
+    found.member = member;
+    found.offset = offset;
+    found.carrierSize = bytes.size();
+    found.name = outputStem(member.empty() ? file : member);
+    return found;
+}
+
+bool archiveBytes(Bytes bytes) { return bytes.size() != kImageSize && isArchive(bytes); }
+
+void refuseTooDeep(int level, const Walk& walk, const std::string& where) {
+    if (level > walk.limits.depth) {
+        throw InputError(fmt::format("{}: an archive nested more than {} deep: not opened", where, walk.limits.depth));
+    }
+}
+
+void collect(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
+             const ImageSink& out);
+
+// The images of one carrier (a file or a member); `level` counts the archives around it.
+void carrier(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
+             const ImageSink& out) {
+    const std::string where = joined(file, member);
+    if (archiveBytes(bytes)) {
+        if (level > walk.limits.depth) {
+            walk.note(fmt::format("{}: an archive nested more than {} deep: not opened", where, walk.limits.depth));
+            return;
+        }
+        collect(bytes, file, member, level, walk, every, out);
+        return;
+    }
+    auto starts = authoring::imagesIn(bytes);
+    if (starts.empty()) {
+        if (const auto fault = archiveFault(bytes)) {
+            const auto line = fmt::format("{}: truncated or corrupt archive: {}", where, *fault);
+            if (level == 0) throw InputError(line);
+            walk.note(line);
+            return;
+        }
+    }
+    if (const auto cut = authoring::cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
+        walk.note(fmt::format("{}: the content image at offset {} is cut short", where, *cut));
+    }
+    if (!every && starts.size() > 1) starts.resize(1);
+    for (const auto start : starts) out(imageAt(bytes, start, file, member));
+}
+
+void collect(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
+             const ImageSink& out) {
+    readArchive(
+        bytes, joined(file, member), walk.limits, walk.budget,
+        [&](ArchiveMember&& m) { carrier(m.bytes, file, joined(member, m.path), level + 1, walk, every, out); },
+        walk.note);
+}
+
+std::string_view withoutLeadingSlashes(std::string_view path) {
+    while (path.starts_with("./")) path.remove_prefix(2);
+    while (path.starts_with('/')) path.remove_prefix(1);
+    return path;
+}
+
+// Member paths match as stored, or ignoring case as DOS did.
+bool samePath(std::string_view stored, std::string_view asked) {
+    stored = withoutLeadingSlashes(stored);
+    asked = withoutLeadingSlashes(asked);
+    return std::ranges::equal(stored, asked, [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < kNamesListed; ++i) out += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kNamesListed) out += fmt::format(" and {} more", names.size() - kNamesListed);
+    return out;
+}
+
+FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& member, const std::string& inner,
+                     int level, Walk& walk) {
+    const std::string where = joined(file, member);
+    const bool archive = archiveBytes(bytes);
+    if (!archive) {
+        if (!inner.empty()) throw InputError(fmt::format("{}: not an archive, so it has no member {}", where, inner));
+        if (authoring::imagesIn(bytes).empty()) {
+            // Rather than "no image": an archive cut short or damaged before its first member.
+            if (const auto fault = archiveFault(bytes)) {
+                throw InputError(fmt::format("{}: truncated or corrupt archive: {}", where, *fault));
+            }
+        }
+        const auto loaded = authoring::imageIn(bytes, where);
+        return imageAt(bytes, loaded.offset, file, member);
+    }
+    refuseTooDeep(level, walk, where);
+
+    if (inner.empty()) {
+        std::vector<FoundImage> found;
+        std::vector<std::string> notes;
+        walk.note = [&notes](const std::string& line) { notes.push_back(line); };
+        collect(bytes, file, member, level, walk, false, [&found](FoundImage&& image) {
+            // The same intro twice (an unpacked copy beside the program) is one intro.
+            if (std::ranges::none_of(found, [&](const FoundImage& f) { return f.bytes == image.bytes; })) {
+                found.push_back(std::move(image));
+            }
+        });
+        if (found.size() == 1) {
+            found.front().name = outputStem(member.empty() ? file : member);
+            return std::move(found.front());
+        }
+        if (found.empty()) {
+            throw InputError(fmt::format("{}: no content image in this archive{}", where,
+                                         notes.empty() ? std::string() : "; passed over: " + listed(notes)));
+        }
+        std::vector<std::string> names;
+        for (const auto& f : found) names.push_back(f.where());
+        throw InputError(fmt::format("{}: {} content images inside: {}; name one as {}:PATH", where, found.size(),
+                                     listed(names), where));
+    }
+
+    // The member asked for, or for ARCHIVE:INNER.ZIP:PATH the archive member INNER.ZIP.
+    std::optional<ArchiveMember> match;
+    std::size_t matched = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> notes;  // members skipped: too large, encrypted
+    readArchive(
+        bytes, where, walk.limits, walk.budget,
+        [&](ArchiveMember&& m) {
+            names.push_back(m.path);
+            std::size_t length = samePath(m.path, inner) ? inner.size() : 0;
+            for (auto colon = inner.find(':'); length == 0 && colon != std::string::npos; colon = inner.find(':', colon + 1)) {
+                if (samePath(m.path, std::string_view(inner).substr(0, colon))) length = colon;
+            }
+            if (length > matched) {
+                matched = length;
+                match = std::move(m);
+            }
+        },
+        [&notes](const std::string& line) { notes.push_back(line); });
+    if (!match) {
+        throw InputError(fmt::format("{}: no member {} in this archive; it holds {}{}", where, inner,
+                                     names.empty() ? std::string("no files") : listed(names),
+                                     notes.empty() ? std::string() : "; passed over: " + listed(notes)));
+    }
+    const std::string rest = matched == inner.size() ? std::string() : inner.substr(matched + 1);
+    return resolveIn(match->bytes, file, joined(member, match->path), rest, level + 1, walk);
+}
+
+// FILE, or FILE:INNER where FILE exists and FILE:INNER does not.
+std::pair<std::string, std::string> splitInput(const std::string& input) {
+    std::error_code ec;
+    if (std::filesystem::exists(input, ec)) return {input, {}};
+    for (auto colon = input.find(':'); colon != std::string::npos; colon = input.find(':', colon + 1)) {
+        std::string left = input.substr(0, colon);
+        if (std::filesystem::is_regular_file(left, ec)) return {std::move(left), input.substr(colon + 1)};
+    }
+    return {input, {}};
+}
+
+}  // namespace
+
+FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits) {
+    const auto [file, inner] = splitInput(input);
+    // readFile refuses a folder; a source folder would be packed here.
+    const auto bytes = readFile(file);
+    Walk walk{limits, ArchiveBudget(limits), [](const std::string&) {}};
+    return resolveIn(bytes, file, {}, inner, 0, walk);
+}
+
+bool findEveryImage(const std::filesystem::path& file, const std::function<void(FoundImage&&)>& image,
+                    const std::function<void(const std::string&)>& note, const ArchiveLimits& limits) {
+    const auto bytes = readFile(file);
+    Walk walk{limits, ArchiveBudget(limits), note};
+    carrier(bytes, file.string(), {}, 0, walk, true, image);
+    return archiveBytes(bytes);
+}
+
+std::string outputStem(std::string_view path) {
+    if (const auto cut = path.find_last_of("/\\:"); cut != std::string_view::npos) path.remove_prefix(cut + 1);
+    if (const auto dot = path.rfind('.'); dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
+    if (path.ends_with(".tar") && path.size() > 4) path.remove_suffix(4);  // NAME.tar.gz
+    std::string stem;
+    for (const char c : path) stem += static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F ? '_' : c;
+    const auto first = stem.find_first_not_of('.');
+    stem.erase(0, first == std::string::npos ? stem.size() : first);
+    return stem.empty() ? std::string("intro") : stem;
+}
+
+}  // namespace retrace::host

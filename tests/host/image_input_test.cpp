@@ -1,0 +1,229 @@
+// Image inputs: files, archives (made here with libarchive's writer) and ARCHIVE:PATH.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "authoring/authoring_fixtures.hpp"
+#include "host/archive.hpp"
+#include "host/errors.hpp"
+#include "host/image_input.hpp"
+
+namespace retrace::test::authoring {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Members = std::vector<std::pair<std::string, Bytes>>;
+
+enum class Kind { Zip, SevenZip, TarGz };
+
+Bytes makeArchive(Kind kind, const Members& members) {
+    archive* a = archive_write_new();
+    switch (kind) {
+        case Kind::Zip: archive_write_set_format_zip(a); break;
+        case Kind::SevenZip: archive_write_set_format_7zip(a); break;
+        case Kind::TarGz:
+            archive_write_set_format_pax_restricted(a);
+            archive_write_add_filter_gzip(a);
+            break;
+    }
+    Bytes out(8u << 20);
+    std::size_t used = 0;
+    EXPECT_EQ(archive_write_open_memory(a, out.data(), out.size(), &used), ARCHIVE_OK);
+    for (const auto& [path, bytes] : members) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_copy_pathname(e, path.c_str());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, static_cast<la_int64_t>(bytes.size()));
+        EXPECT_GE(archive_write_header(a, e), ARCHIVE_WARN) << archive_error_string(a);
+        EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()), static_cast<la_ssize_t>(bytes.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    out.resize(used);
+    return out;
+}
+
+// A DOS program of sorts: random bytes, the image at an odd offset, more random bytes.
+Bytes carrier(const Image& image, std::size_t before, std::uint32_t seed) {
+    Bytes file = randomBytes(before, seed);
+    file.insert(file.end(), image.bytes.begin(), image.bytes.end());
+    const auto tail = randomBytes(777, seed + 1);
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+}
+
+Image numbered(std::uint8_t n) {
+    Image image;
+    image.view().picture()[0] = n;
+    return image;
+}
+
+std::string errorOf(const std::string& input, const host::ArchiveLimits& limits = {}) {
+    try {
+        (void)host::resolveImage(input, limits);
+    } catch (const host::InputError& e) {
+        return e.what();
+    }
+    return "(resolved)";
+}
+
+#define EXPECT_HAS(text, part) EXPECT_NE(std::string(text).find(part), std::string::npos) << (text)
+
+TEST(ImageInput, TheOneIntroInsideAnArchiveOfEachKind) {
+    const Image image = numbered(9);
+    const Members members = {{"README.TXT", Bytes(100, 'x')}, {"RELEASE/INTRO.EXE", carrier(image, 12'345, 1)}};
+    for (const auto& [kind, file] : {std::pair{Kind::Zip, "rel.zip"}, std::pair{Kind::SevenZip, "rel.7z"},
+                                     std::pair{Kind::TarGz, "rel.tar.gz"}}) {
+        SCOPED_TRACE(file);
+        const ScratchFolder folder;
+        folder.write(file, makeArchive(kind, members));
+        const auto path = (folder.path() / file).string();
+        const auto found = host::resolveImage(path);
+        EXPECT_TRUE(found.bytes == image.bytes);
+        EXPECT_EQ(found.member, "RELEASE/INTRO.EXE");
+        EXPECT_EQ(found.offset, 12'345u);
+        EXPECT_EQ(found.name, "rel");  // the archive's: found by search, not named
+        // Named, as stored or in another case (DOS names are not case-sensitive).
+        for (const auto* inner : {":RELEASE/INTRO.EXE", ":release/intro.exe"}) {
+            const auto named = host::resolveImage(path + inner);
+            EXPECT_TRUE(named.bytes == image.bytes) << inner;
+            EXPECT_EQ(named.name, "INTRO");
+        }
+        EXPECT_HAS(errorOf(path + ":INTRO.EXE"), "no member INTRO.EXE in this archive; it holds README.TXT, RELEASE/INTRO.EXE");
+    }
+}
+
+TEST(ImageInput, TwoIntrosAreListedToChooseFrom) {
+    const Image one = numbered(1);
+    const Image two = numbered(2);
+    const ScratchFolder folder;
+    folder.write("two.zip", makeArchive(Kind::Zip, {{"ONE.EXE", carrier(one, 101, 3)},
+                                                     {"COPY.IMG", one.bytes},  // the same intro again
+                                                     {"TWO.DAT", two.bytes}}));
+    const auto path = (folder.path() / "two.zip").string();
+    EXPECT_EQ(errorOf(path), path + ": 2 content images inside: " + path + ":ONE.EXE, " + path + ":TWO.DAT; name one as " +
+                                 path + ":PATH");
+    EXPECT_TRUE(host::resolveImage(path + ":TWO.DAT").bytes == two.bytes);
+    EXPECT_EQ(host::resolveImage(path + ":ONE.EXE").offset, 101u);
+}
+
+TEST(ImageInput, AnArchiveWithoutAnIntroSaysSo) {
+    const ScratchFolder folder;
+    folder.write("none.zip", makeArchive(Kind::Zip, {{"README.TXT", Bytes(5000, 'r')}}));
+    const auto path = (folder.path() / "none.zip").string();
+    EXPECT_EQ(errorOf(path), path + ": no content image in this archive");
+    EXPECT_HAS(errorOf(path + ":README.TXT"), path + ":README.TXT: no content image in this file (5000 bytes)");
+}
+
+TEST(ImageInput, NestedArchivesOpenDownToTheDepthLimit) {
+    const Image image = numbered(7);
+    const auto inner = makeArchive(Kind::SevenZip, {{"INTRO.EXE", carrier(image, 3, 5)}});
+    const auto middle = makeArchive(Kind::Zip, {{"DISK1.7Z", inner}});
+    const ScratchFolder folder;
+    folder.write("outer.tar.gz", makeArchive(Kind::TarGz, {{"SET/MIDDLE.ZIP", middle}}));
+    const auto path = (folder.path() / "outer.tar.gz").string();
+
+    const auto found = host::resolveImage(path);
+    EXPECT_TRUE(found.bytes == image.bytes);
+    EXPECT_EQ(found.member, "SET/MIDDLE.ZIP:DISK1.7Z:INTRO.EXE");
+    EXPECT_EQ(found.offset, 3u);
+    const auto named = host::resolveImage(path + ":SET/MIDDLE.ZIP:DISK1.7Z:INTRO.EXE");
+    EXPECT_TRUE(named.bytes == image.bytes);
+    EXPECT_EQ(named.name, "INTRO");
+    EXPECT_EQ(host::resolveImage(path + ":SET/MIDDLE.ZIP").name, "MIDDLE");
+
+    host::ArchiveLimits shallow;
+    shallow.depth = 1;  // the outer archive and one inside it
+    EXPECT_EQ(errorOf(path, shallow), path + ": no content image in this archive; passed over: " + path +
+                                          ":SET/MIDDLE.ZIP:DISK1.7Z: an archive nested more than 1 deep: not opened");
+    EXPECT_HAS(errorOf(path + ":SET/MIDDLE.ZIP:DISK1.7Z:INTRO.EXE", shallow), "nested more than 1 deep");
+}
+
+TEST(ImageInput, TruncatedAndCorruptArchivesAreOneLineErrors) {
+    const auto zip = makeArchive(Kind::Zip, {{"INTRO.EXE", carrier(numbered(1), 100'000, 9)}});
+    const auto sevenZip = makeArchive(Kind::SevenZip, {{"INTRO.EXE", carrier(numbered(1), 100'000, 9)}});
+    Bytes corrupt = zip;
+    for (std::size_t i = 200; i < 20'000; ++i) corrupt[i] ^= 0x5A;
+    const ScratchFolder folder;
+    for (const auto& [name, bytes] : {std::pair{"cut.zip", Bytes(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(zip.size() / 2))},
+                                      std::pair{"cut.7z", Bytes(sevenZip.begin(), sevenZip.end() - 40)},
+                                      std::pair{"bad.zip", corrupt}}) {
+        SCOPED_TRACE(name);
+        folder.write(name, bytes);
+        const auto error = errorOf((folder.path() / name).string());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_NE(error, "(resolved)");
+        EXPECT_HAS(error, (folder.path() / name).string() + ":");
+    }
+}
+
+TEST(ImageInput, BoundsPerMemberAndInAll) {
+    const Image image = numbered(3);
+    const ScratchFolder folder;
+    folder.write("big.zip", makeArchive(Kind::Zip, {{"BIG.DAT", Bytes(300'000, 0)}, {"INTRO.IMG", image.bytes}}));
+    const auto path = (folder.path() / "big.zip").string();
+
+    host::ArchiveLimits limits;
+    limits.memberBytes = 200'000;  // BIG.DAT is passed over, the image still found
+    EXPECT_TRUE(host::resolveImage(path, limits).bytes == image.bytes);
+    std::vector<std::string> notes;
+    host::findEveryImage(path, [](host::FoundImage&&) {}, [&](const std::string& n) { notes.push_back(n); }, limits);
+    EXPECT_EQ(notes, std::vector<std::string>{path + ":BIG.DAT: larger than 200000 bytes: skipped"});
+    EXPECT_EQ(errorOf(path + ":BIG.DAT", limits), path + ": no member BIG.DAT in this archive; it holds INTRO.IMG; passed "
+                                                         "over: " + path + ":BIG.DAT: larger than 200000 bytes: skipped");
+
+    limits = {};
+    limits.totalBytes = 400'000;
+    EXPECT_EQ(errorOf(path, limits), path + ": unpacks to more than 400000 bytes in all: not read further");
+    limits = {};
+    limits.members = 1;
+    EXPECT_EQ(errorOf(path, limits), path + ": more than 1 members: not read further");
+}
+
+TEST(ImageInput, DosNamesAndTraversalPathsAreShownAndNamedSafely) {
+    const Image image = numbered(4);
+    // "\x8E" is Ä in code page 437; archivers of the time stored such names as they were.
+    for (const auto& [kind, file] : {std::pair{Kind::Zip, "dos.zip"}, std::pair{Kind::TarGz, "dos.tar.gz"}}) {
+        SCOPED_TRACE(file);
+        const ScratchFolder folder;
+        folder.write(file, makeArchive(kind, {{"../../\x8E" "FFCHEN.EXE", image.bytes}}));
+        const auto path = (folder.path() / file).string();
+        const auto found = host::resolveImage(path);
+        EXPECT_EQ(found.member, "../../\u00C4FFCHEN.EXE");
+        EXPECT_EQ(host::resolveImage(path + ":../../\u00C4FFCHEN.EXE").name, "\u00C4FFCHEN");
+    }
+}
+
+TEST(ImageInput, OutputStemsKeepToOneFileName) {
+    for (const auto& [path, stem] : std::vector<std::pair<std::string, std::string>>{
+             {"out/RELEASE.ZIP", "RELEASE"},
+             {"set.tar.gz", "set"},
+             {"R.ZIP:DISK1.ZIP:INTRO.EXE", "INTRO"},
+             {"../../evil.exe", "evil"},
+             {"C:\\DOS\\INTRO.COM", "INTRO"},
+             {"..", "intro"},
+             {".hidden", "hidden"},
+             {"a\x01" "b.exe", "a_b"},
+             {"", "intro"}}) {
+        EXPECT_EQ(host::outputStem(path), stem) << path;
+    }
+}
+
+TEST(ImageInput, AFileNameWithAColonIsAFileFirst) {
+    const Image image = numbered(5);
+    const ScratchFolder folder;
+    folder.write("a:b.img", image.bytes);
+    EXPECT_TRUE(host::resolveImage((folder.path() / "a:b.img").string()).bytes == image.bytes);
+    folder.write("plain.img", image.bytes);
+    EXPECT_HAS(errorOf((folder.path() / "plain.img").string() + ":X"), "plain.img: not an archive, so it has no member X");
+    EXPECT_HAS(errorOf((folder.path() / "missing.zip").string() + ":X"), "missing.zip:X: cannot open");
+}
+
+}  // namespace
+}  // namespace retrace::test::authoring
