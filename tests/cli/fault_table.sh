@@ -78,7 +78,7 @@ cases=$(cat <<'EOF'
 1 | needs a file it can seek in                  | record show.img -o pipe.apng
 1 | /dev/zero: too large: more than 512 MiB | record /dev/zero -o w.rgb
 1 | empty: not a content image                   |  extract empty -o w.img 2>/dev/full
-1 | new\nline.img: not a content image           | record "$(printf 'new\nline.img')" -o w.rgb
+1 | new\nline.img: no content image in this file | record "$(printf 'new\nline.img')" -o w.rgb
 1 | 'sc:E0FF' is not a make code                 | record show.img -o w.rgb --keys sc:E0FF@3
 1 | 'sc:00' is not a make code                   | record show.img -o w.rgb --keys sc:00@3
 1 | standard output: write failed: No space left on device | check show.img >/dev/full
