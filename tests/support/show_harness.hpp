@@ -60,6 +60,8 @@ struct FrameState {
     // asked for the scan-out (ScanOut::Keep).
     std::vector<std::uint64_t> scanLines;
 
+    bool operator==(const FrameState&) const = default;
+
     [[nodiscard]] std::uint8_t pixel(int x, int y) const { return videoMemory[std::size_t(y * 320 + x)]; }
     [[nodiscard]] std::array<std::uint8_t, 3> colour(std::uint8_t index) const {
         return {dac[3u * index], dac[3u * index + 1], dac[3u * index + 2]};
