@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <sstream>
 
 #include "host/key_script.hpp"
@@ -11,9 +12,17 @@
 namespace retrace::test {
 namespace {
 
+// FNV-1a over 8-byte words (a scan line is 240 of them): fast enough for every frame of a
+// run in a sanitizer build.
 std::uint64_t hashBytes(std::span<const std::uint8_t> bytes) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (const auto b : bytes) h = (h ^ b) * 1099511628211ull;
+    std::uint64_t h = 14695981039346656037ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 1099511628211ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
     return h;
 }
 
