@@ -91,9 +91,8 @@ void writeBundle(std::span<const std::uint8_t> image, const std::filesystem::pat
     in.read(reinterpret_cast<char*>(self.data()), static_cast<std::streamsize>(self.size()));
     if (!in || self.empty()) throw InputError("bundle: cannot read this executable (/proc/self/exe)");
     const auto bytes = makeBundle(self, image);
-    AtomicFile file(out);
+    AtomicFile file(out, 0777);
     file.write(bytes);
-    ::fchmod(::fileno(file.handle()), 0755);
     file.commit();
 }
 
