@@ -38,9 +38,15 @@ RunSetup liveRunSetup(machine::Clock& clock, machine::FrameSink& frames, machine
 }
 
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup) {
+    machine::Machine pc;
+    return runIntro(pc, image, setup);
+}
+
+RunOutcome runIntro(machine::Machine& pc, std::span<const std::uint8_t, player::content::kImageSize> image,
+                    const RunSetup& setup) {
     ObservedSink observed(setup.frames, setup);
     machine::FrameSink* sink = setup.afterFrame ? &observed : setup.frames;
-    machine::Machine pc({setup.clock, sink, setup.keys, setup.console, setup.outputRedirected});
+    pc.reset({setup.clock, sink, setup.keys, setup.console, setup.outputRedirected});
     observed.pc_ = &pc;
     pc.setFrameLimit(setup.frameLimit);
     player::loadProgram(pc, image);

@@ -49,5 +49,8 @@ RunSetup liveRunSetup(machine::Clock& clock, machine::FrameSink& frames, machine
                       machine::ConsoleOutput* console);
 
 RunOutcome runIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const RunSetup& setup);
+// The same on a PC the caller keeps, reset first: many runs without building a PC for each.
+RunOutcome runIntro(machine::Machine& pc, std::span<const std::uint8_t, player::content::kImageSize> image,
+                    const RunSetup& setup);
 
 }  // namespace retrace::host

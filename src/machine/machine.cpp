@@ -1,5 +1,6 @@
 #include "machine/machine.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace retrace::machine {
@@ -24,8 +25,24 @@ constexpr std::uint32_t kAddressSpace = 0x100000;
 
 }  // namespace
 
-Machine::Machine(Host host)
-    : host_(host), ram_(kConventionalMemory, 0), frameBuffer_(Vga::kFrameBytes + 8, 0) {
+Machine::Machine(Host host) : ram_(kConventionalMemory, 0), frameBuffer_(Vga::kFrameBytes + 8, 0) { reset(host); }
+
+void Machine::reset(Host host) {
+    host_ = host;
+    vga_ = Vga();
+    keyboard_ = KeyboardBios();
+    std::fill(ram_.begin(), ram_.end(), std::uint8_t{0});
+    routines_.clear();
+    interruptsEnabled_ = true;
+    irqInService_ = false;
+    pendingHead_ = pendingCount_ = 0;
+    port60_ = 0;
+    port61_ = 0x30;
+    inRetrace_ = false;
+    retraces_ = framesCompleted_ = 0;
+    frameLimit_.reset();
+    stopRequested_ = false;
+    cursorRow_ = cursorColumn_ = 0;
     // The BIOS's keyboard handler sits in interrupt vector 9.
     writeWord({0, 9 * 4}, kBiosKeyboardHandler.offset);
     writeWord({0, 9 * 4 + 2}, kBiosKeyboardHandler.segment);

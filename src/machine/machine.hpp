@@ -84,6 +84,10 @@ public:
     void writeWord(FarPtr address, std::uint16_t value);
 
     // ---- What the host uses ---------------------------------------------------------------
+    // Returns the PC to the state it is built in (memory cleared, text mode, no program, no
+    // frames yet) with a new host, keeping its memory allocated: for hosts that run many
+    // programs one after another.
+    void reset(Host host);
     // Runs a program to its exit (the exit code) or until the host stops it (nullopt).
     std::optional<int> run(const std::function<void(Machine&)>& program);
     // Ends the run at the next retrace, with no further frame.

@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <cstring>
 
 #include "player/frame/key_filter.hpp"
 #include "player/frame/main_sequence.hpp"
@@ -22,7 +22,7 @@ FarPtr imageAddress(std::size_t offset) {
 }
 
 void loadProgram(machine::Machine& pc, std::span<const std::uint8_t, content::kImageSize> image) {
-    std::ranges::copy(image, imageIn(pc).bytes().begin());
+    std::memcpy(imageIn(pc).bytes().data(), image.data(), image.size());
     pc.placeRoutine(kKeyFilterHandler, [&pc] { frame::keyFilterHandler(pc); });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,80 @@ TEST(Crtc, StartAddressIsTakenUpOnlyAtTheNextRetrace) {
     EXPECT_EQ(pc.vga().latchedStartAddress(), 0x7FFF);
 }
 
+// Reads back from each completed frame's pixels which 320-byte row of video memory every scan
+// line shows: byte i of video memory holds colour (i / 320) mod 256, and DAC entry c is
+// (c mod 64, c / 64, 0), a colour of its own.
+class RowsShown final : public FrameSink {
+public:
+    void frameCompleted(const Frame& frame) override {
+        std::vector<int> rows;
+        for (std::size_t y = 0; y < 400; ++y) {
+            const std::uint8_t* px = frame.rgb + y * 640 * 3;
+            rows.push_back(px[0] >> 2 | (px[1] >> 2) << 6);
+        }
+        frames.push_back(rows);
+    }
+    std::vector<std::vector<int>> frames;
+
+    static void prepare(Machine& pc) {
+        Regs r;
+        r.ax = 0x0013;
+        pc.interrupt(0x10, r);
+        auto memory = pc.vga().videoMemory();
+        for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i / 320);
+        for (int c = 0; c < 256; ++c) pc.vga().setDacRegister(std::uint8_t(c), std::uint8_t(c % 64), std::uint8_t(c / 64), 0);
+    }
+};
+
+void waitRetrace(Machine& pc) {
+    while (pc.in(0x3DA) & 8) {
+    }
+    while (!(pc.in(0x3DA) & 8)) {
+    }
+}
+
+void setStart(Machine& pc, std::uint16_t start) {
+    pc.outw(0x3D4, static_cast<std::uint16_t>((start & 0xFF00) | 0x0C));
+    pc.outw(0x3D4, static_cast<std::uint16_t>(start << 8 | 0x0D));
+}
+
+// A frame is built from the start address latched when its first retrace began and from the
+// line compare as it stands when it is completed: a start address written within a frame shows
+// only in the next one, a line compare in the same one.
+TEST(Crtc, AFrameShowsTheStartAddressLatchedAtItsFirstRetraceAndTheLineCompareAtItsLast) {
+    RowsShown rows;
+    Machine pc(MachineHost{nullptr, &rows, nullptr, nullptr});
+    RowsShown::prepare(pc);
+    setStart(pc, 10 * 80);  // row 10 (the start address counts 4-byte units)
+    waitRetrace(pc);        // retrace 0 latches row 10
+    setStart(pc, 20 * 80);
+    writeSplitLikeThePlayer(pc, 100);
+    waitRetrace(pc);  // completes frame 0
+    waitRetrace(pc);  // frame 1
+    ASSERT_EQ(rows.frames.size(), 2u);
+    const std::vector<std::pair<int, int>> frame0 = {{0, 10}, {1, 10}, {2, 11}, {100, 60}, {101, 0}, {102, 0}, {103, 1}, {399, 149}};
+    const std::vector<std::pair<int, int>> frame1 = {{0, 20}, {100, 70}, {101, 0}, {399, 149}};
+    for (const auto& [line, row] : frame0) EXPECT_EQ(rows.frames[0][std::size_t(line)], row) << "frame 0, scan line " << line;
+    for (const auto& [line, row] : frame1) EXPECT_EQ(rows.frames[1][std::size_t(line)], row) << "frame 1, scan line " << line;
+}
+
+// The blank start shows video memory that nothing writes in mode 13h: the mode set has cleared
+// it, whatever was there before, so the whole display shows colour 0.
+TEST(Crtc, BlankStartShowsColourZeroWhateverTheMemoryHeldBeforeTheModeSet) {
+    RowsShown rows;
+    Machine pc(MachineHost{nullptr, &rows, nullptr, nullptr});
+    std::ranges::fill(pc.vga().videoMemory(), std::uint8_t{0xAB});
+    Regs r;
+    r.ax = 0x0013;
+    pc.interrupt(0x10, r);
+    waitRetrace(pc);
+    setStart(pc, 0x7FFF);
+    waitRetrace(pc);
+    waitRetrace(pc);
+    ASSERT_EQ(rows.frames.size(), 2u);
+    EXPECT_EQ(rows.frames[1], std::vector<int>(400, 0));
+}
+
 TEST(InputStatus, EachWaitTakesExactlyOneRetrace) {
     Machine pc;
     auto wait = [&pc] {
@@ -178,6 +253,26 @@ TEST(TextScanOut, AttributesColoursAndBlink) {
     EXPECT_EQ(rgb[8 * 3 + 0], 0);  // ... and its background (blue) in frames 16..31
     EXPECT_EQ(rgb[8 * 3 + 2], 170);
     EXPECT_EQ(rgb[0], 255);
+}
+
+// Text colours are shown through the DAC as it stands, as the start fade needs: a text colour c
+// shows DAC entry P[c] of the attribute controller's mapping, whatever that entry holds.
+TEST(TextScanOut, ColoursComeFromTheDacEntriesTheyMapTo) {
+    Vga vga;
+    auto text = vga.textMemory();
+    text[0] = 0xDB;  // full block
+    text[1] = 0x1E;  // yellow (colour 14, DAC 62) on blue (colour 1, DAC 1)
+    vga.setDacRegister(62, 10, 20, 30);
+    vga.setDacRegister(1, 63, 32, 1);
+    vga.setDacRegister(14, 5, 5, 5);  // not what colour 14 shows
+    std::vector<std::uint8_t> rgb(Vga::kFrameBytes + 8);
+    vga.scanOut(rgb.data(), 0);
+    EXPECT_EQ((std::vector<int>{rgb[0], rgb[1], rgb[2]}), (std::vector<int>{40, 81, 121}));
+    const std::uint8_t* space = &rgb[8 * 3];  // the next cell: a blank on black (colour 0, DAC 0)
+    EXPECT_EQ((std::vector<int>{space[0], space[1], space[2]}), (std::vector<int>{0, 0, 0}));
+    vga.textMemory()[3] = 0x10;  // blue background
+    vga.scanOut(rgb.data(), 0);
+    EXPECT_EQ((std::vector<int>{space[0], space[1], space[2]}), (std::vector<int>{255, 130, 4}));
 }
 
 // The canvas's RGBA scan-out shows what the RGB24 scan-out shows, pixel for pixel, with alpha

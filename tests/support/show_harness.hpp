@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "host/runner.hpp"
 #include "machine/host_interfaces.hpp"
 #include "machine/palettes.hpp"
@@ -54,6 +56,11 @@ struct FrameState {
     std::uint16_t lineCompare = 0;
     std::uint8_t mode = 0;
     std::array<std::uint8_t, 4000> text{};
+    // A hash of each of the 400 scan lines of the frame's RGB pixels; empty unless the run
+    // asked for the scan-out (ScanOut::Keep).
+    std::vector<std::uint64_t> scanLines;
+
+    bool operator==(const FrameState&) const = default;
 
     [[nodiscard]] std::uint8_t pixel(int x, int y) const { return videoMemory[std::size_t(y * 320 + x)]; }
     [[nodiscard]] std::array<std::uint8_t, 3> colour(std::uint8_t index) const {
@@ -61,12 +68,31 @@ struct FrameState {
     }
 };
 
+// Whether a recorded run also scans every frame out to pixels (slower), so tests can check
+// what the viewer sees and not only the registers and memory it is built from.
+enum class ScanOut { Skip, Keep };
+
 class StateRecorder final : public machine::FrameSink {
 public:
-    [[nodiscard]] bool wantsPixels() const override { return false; }
+    explicit StateRecorder(ScanOut scan = ScanOut::Skip) : scan_(scan) {}
+    [[nodiscard]] bool wantsPixels() const override { return scan_ == ScanOut::Keep; }
     void frameCompleted(const machine::Frame& frame) override;
     std::vector<FrameState> frames;
+
+private:
+    ScanOut scan_;
 };
+
+// What a mode 13h scan line shows: a row (0..199) of graphics memory, or kBlankLine, memory
+// that nothing writes (colour 0 across), as above the split line with the blank start.
+constexpr int kBlankLine = -1;
+// The sources of the 400 scan lines with start address 0 and no split: row y / 2 on line y.
+std::vector<int> wholeScreenLines();
+// With the blank start and split line s: lines 0..s blank, line y > s row (y - s - 1) / 2.
+std::vector<int> splitScreenLines(unsigned split);
+// Whether a frame recorded with ScanOut::Keep shows, scan line by scan line, the given
+// sources in the colours of its DAC (6-bit values widened to 8 bits, each pixel two wide).
+testing::AssertionResult showsLines(const FrameState& frame, const std::vector<int>& sources);
 
 class StringConsole final : public machine::ConsoleOutput {
 public:
@@ -81,10 +107,11 @@ struct ShowRun {
 };
 
 // Runs the image headless. keys: a key script ("esc@10"); frameLimit: stop after so many frames.
-ShowRun runShow(const TestImage& image, std::string_view keys = {}, std::optional<std::uint64_t> frameLimit = {});
+ShowRun runShow(const TestImage& image, std::string_view keys = {}, std::optional<std::uint64_t> frameLimit = {},
+                ScanOut scan = ScanOut::Skip);
 // The same with any key source and scan codes typed before the program starts.
 ShowRun runShow(const TestImage& image, machine::KeySource& keys, std::optional<std::uint64_t> frameLimit,
-                const std::vector<std::uint8_t>& typedAhead = {});
+                const std::vector<std::uint8_t>& typedAhead = {}, ScanOut scan = ScanOut::Skip);
 
 // Raw scan code bytes raised after given frames.
 class ByteKeys final : public machine::KeySource {

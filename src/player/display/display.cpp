@@ -1,6 +1,7 @@
 #include "player/display/display.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace retrace::player::display {
 namespace {
@@ -59,7 +60,7 @@ void loadPicturePalette(Show& show) {
 
 void copyPicture(Show& show) {
     const auto picture = show.image.picture();
-    std::ranges::copy(picture, show.graphics.begin());
+    std::memcpy(show.graphics.data(), picture.data(), picture.size());
 }
 
 void showPicture(Show& show) {

@@ -146,6 +146,17 @@ TEST(FadeFrames, StartFadeFadeInAndOutroFadeInAWholeRun) {
     }
 }
 
+// What the viewer sees of the fade-in, the show and the outro fade: every frame shows the
+// picture (and band) in the colours its DAC held when it was completed, not those of an
+// earlier step.
+TEST(FadeFrames, EveryFrameShowsTheScreenInTheColoursOfItsStep) {
+    TestImage image;
+    image.gradientPicture().effects(1, 2, 2);
+    const auto run = runShow(image, "esc@70", {}, ScanOut::Keep);
+    ASSERT_EQ(run.frames.size(), 71u + 64u);
+    for (const auto& f : run.frames) ASSERT_TRUE(showsLines(f, wholeScreenLines()));
+}
+
 TEST(FadeFrames, OutroFadesTheColoursInTheDacNotThePicturePalette) {
     TestImage image;
     image.gradientPicture().effects(1, 0, 2);  // no intro: the DAC keeps the mode's palette

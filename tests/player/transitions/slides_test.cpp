@@ -167,6 +167,25 @@ TEST_P(SlideOutWholeRun, ShowsNoBlankFrameBeforeTheFirstSplit) {
     }
 }
 
+// The same run as the viewer sees it, pixel by pixel: frames 21 and 22 show the show's last
+// screen, frame 22 + k the screen image 8k scan lines down below colour 0, frame 72 (split line
+// 400) colour 0 alone.
+TEST_P(SlideOutWholeRun, FramesShowTheScreenImageSinkingBelowColourZero) {
+    const auto& c = GetParam();
+    TestImage image;
+    nonZeroPicture(image);
+    image.effects(1, c.intro, 4);
+    image.view().setWord(field::kIntroSlideSpeed, 100);
+    image.view().setWord(field::kOutroSlideSpeed, 8);
+    const auto run = runShow(image, "esc@20", {}, ScanOut::Keep);
+    ASSERT_EQ(run.frames.size(), 21u + 401 / 8 + 2);
+    const auto showScreen = c.showStart == kBlankStart ? splitScreenLines(c.showLineCompare) : wholeScreenLines();
+    for (const std::size_t i : {21, 22}) EXPECT_TRUE(showsLines(run.frames[i], showScreen));
+    for (std::size_t i = 23; i < run.frames.size(); ++i) {
+        EXPECT_TRUE(showsLines(run.frames[i], splitScreenLines(unsigned(i - 22) * 8)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Intros, SlideOutWholeRun,
                          testing::Values(WholeRunCase{1, 0, kNoSplit}, WholeRunCase{4, kBlankStart, 0}));
 
