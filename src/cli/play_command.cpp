@@ -92,6 +92,12 @@ int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
     return outcome->exitCode.value_or(0);
 }
 
+int playFile(const std::string& file, const PlayArgs& args) {
+    const auto image = readImageFrom(file);
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(file).filename().string());
+    return play(ImageSpan(image.data(), image.size()), title, args);
+}
+
 std::string executableName() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -114,17 +120,18 @@ Command addPlayCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
     cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
     addPlayOptions(*cmd, *args);
-    return {cmd, [args] {
-                const auto image = readImageFrom(args->file);
-                const auto title = fmt::format("retrace: {}", std::filesystem::path(args->file).filename().string());
-                return play(ImageSpan(image.data(), image.size()), title, *args);
-            }};
+    return {cmd, [args] { return playFile(args->file, *args); }};
 }
 
 Action addDefaultPlay(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
+    // `retrace FILE` is `retrace play FILE`. Command names are recognised first, so a file named
+    // like a command still needs `play` (or a path such as ./record).
+    const auto* file =
+        app.add_option("FILE", args->file, "Content image, bundle or file that carries an image: plays it as play FILE does");
     addPlayOptions(app, *args);
-    return [args] {
+    return [args, file] {
+        if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
             return play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
         }
