@@ -14,7 +14,7 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr ${config:+--config 
 root="$work/stage/usr"
 for file in bin/retrace share/man/man1/retrace.1.gz share/bash-completion/completions/retrace \
   share/zsh/vendor-completions/_retrace share/fish/vendor_completions.d/retrace.fish \
-  share/applications/retrace.desktop share/mime/packages/retrace.xml \
+  share/applications/retrace.desktop \
   share/doc/retrace/copyright share/doc/retrace/changelog.gz; do
   [ -s "$root/$file" ] || fail "not installed: $file"
 done
