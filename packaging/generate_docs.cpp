@@ -202,10 +202,11 @@ std::string manPage(CommandLine& commandLine) {
         out += fmt::format(".TP\n.B {}\n{}\n", roff(example.command), roff(example.what));
     }
     out += ".SH EXIT STATUS\n"
-           "A played or recorded intro gives the exit code its program ends with (0 for every intro that keeps "
-           "the player's limits). Bad input, such as a missing file or an option out of range, gives one line on "
-           "standard error and exit code 1 (2 and more for a command line that cannot be parsed); "
-           "\\fBretrace check\\fR exits with 1 when an intro breaks a limit. Ctrl+C ends with 130.\n";
+           "Playing an intro exits with the code its program ends with: 0 for every intro that keeps the "
+           "player's limits. Bad input, such as a missing file or an option out of range, gives one line on "
+           "standard error and exit code 1; a command line that cannot be parsed, a line naming the fault and a "
+           "code above 100. \\fBretrace check\\fR exits with 1 when an intro breaks a limit. Ctrl+C ends "
+           "the program at once, as the interrupt signal does.\n";
     out += ".SH ENVIRONMENT\n"
            ".TP\n.B DISPLAY\\fR, \\fBWAYLAND_DISPLAY\nWhere neither is set, retrace plays in the terminal.\n"
            ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: the terminal takes 24\\-bit colour.\n";

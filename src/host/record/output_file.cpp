@@ -36,7 +36,9 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
         if (ec) real = target_;
     }
     const std::filesystem::path folder = real.parent_path().empty() ? std::filesystem::path(".") : real.parent_path();
-    std::string pattern = (folder / ("." + real.filename().string() + ".XXXXXX")).string();
+    // Formatted rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict inside
+    // std::string's operator+ for a literal prefix.
+    std::string pattern = (folder / fmt::format(".{}.XXXXXX", real.filename().string())).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw InputError(describe("cannot create", std::strerror(errno)));
     ::fchmod(fd, 0644);
