@@ -29,6 +29,7 @@ std::unique_ptr<CommandLine> makeCommandLine() {
         addShotCommand(app),
         addPlayCommand(app),
         addBundleCommand(app),
+        addWebCommand(app),
     };
     return commandLine;
 }
