@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-asan web run test test-release test-asan bench fuzz clean
+.PHONY: all deps build build-asan web run test test-release test-asan bench deb fuzz clean
 
 all: build
 
@@ -41,6 +41,10 @@ test: test-release test-asan
 
 bench: build
 	./$(BUILD_DIR)/bench/retrace_bench
+
+# The Debian package, from the normal build (stripped): $(BUILD_DIR)/packages/retrace_VERSION_ARCH.deb
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Every libFuzzer harness for FUZZ_SECONDS each on its committed corpus (clang, in build-fuzz).
 FUZZ_SECONDS ?= 30

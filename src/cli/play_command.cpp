@@ -92,6 +92,12 @@ int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
     return outcome->exitCode.value_or(0);
 }
 
+int playFile(const std::string& file, const PlayArgs& args) {
+    const auto found = host::resolveImage(file);
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
+    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, args);
+}
+
 std::string executableName() {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -105,17 +111,18 @@ Command addPlayCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     addPlayOptions(*cmd, *args);
-    return {cmd, [args] {
-                const auto found = host::resolveImage(args->file);
-                const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-                return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, *args);
-            }};
+    return {cmd, [args] { return playFile(args->file, *args); }};
 }
 
 Action addDefaultPlay(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
+    // `retrace FILE` is `retrace play FILE`. Command names are recognised first, so a file named
+    // like a command still needs `play` (or a path such as ./record).
+    const auto* file =
+        app.add_option("FILE", args->file, std::string(kImageInputHelp) + ": plays it as play FILE does")->check(nonEmptyName());
     addPlayOptions(app, *args);
-    return [args] {
+    return [args, file] {
+        if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
             return play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
         }

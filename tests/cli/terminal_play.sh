@@ -39,8 +39,9 @@ mapfile -t lines < <(pane)
 [ "$(pane_state)" = "0 1" ] || fail "after the show: main screen and visible cursor expected, got $(pane_state)"
 tmux -L "$test_tmux" kill-server
 
-# --terminal plays in the terminal even with a display named; Ctrl+C ends it at once.
-start_tmux "$(wrap "DISPLAY=:999 '$retrace' play --terminal '$test_work/test.img'")"
+# --terminal plays in the terminal even with a display named, also without the word play;
+# Ctrl+C ends it at once.
+start_tmux "$(wrap "DISPLAY=:999 '$retrace' --terminal '$test_work/test.img'")"
 wait_for 15 shows_picture || fail "--terminal: no picture in the terminal"
 tmux -L "$test_tmux" send-keys C-c
 wait_for 3 pane_has "EXIT=" || fail "Ctrl+C did not end the program"
