@@ -1,10 +1,12 @@
 // retrace bundle FILE -o NAME: an executable that plays one intro by itself.
+// retrace bundle --info NAME: what a bundle carries.
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "cli/commands.hpp"
-#include "host/bundle.hpp"
+#include "host/bundle_writer.hpp"
+#include "host/errors.hpp"
 
 namespace retrace::cli {
 
@@ -12,13 +14,18 @@ Command addBundleCommand(CLI::App& app) {
     struct Args {
         std::string file;
         std::string out;
+        bool info = false;
     };
     auto args = std::make_shared<Args>();
     auto* cmd = app.add_subcommand(
-        "bundle", "Write a copy of retrace that carries an intro and plays it when run with no arguments");
+        "bundle",
+        "Write a stand-alone player that carries an intro and plays it when run (it needs only the C library)");
     cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
-    cmd->add_option("-o,--output", args->out, "The executable to write")->required();
+    auto* out = cmd->add_option("-o,--output", args->out, "The executable to write");
+    cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
     return {cmd, [args] {
+                if (args->info) return bundleInfo(args->file);
+                if (args->out.empty()) throw host::InputError("bundle: name the executable to write with -o NAME");
                 host::writeBundle(readImageFrom(args->file), args->out);
                 return 0;
             }};

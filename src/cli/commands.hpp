@@ -32,5 +32,7 @@ Command addBundleCommand(CLI::App& app);
 Action addDefaultPlay(CLI::App& app);
 // The content image a file holds: the file itself, or the image a bundle carries.
 std::vector<std::uint8_t> readImageFrom(const std::string& file);
+// Prints what a bundle carries; throws InputError when the file is not one.
+int bundleInfo(const std::string& file);
 
 }  // namespace retrace::cli
