@@ -27,10 +27,11 @@ fi
 
 if command -v farm-bench >/dev/null; then
   # setsid: no controlling terminal, so neither program can start a show.
-  report=$(farm-bench -n "$runs" -- sh -c "env -u DISPLAY -u WAYLAND_DISPLAY setsid -w '$work/intro' 2>/dev/null; true" \
-    --vs "sh -c \"env -u DISPLAY -u WAYLAND_DISPLAY setsid -w '$build/retrace' 2>/dev/null; true\"" 2>&1) || true
+  report=$(farm-bench -n "$runs" \
+    --vs "sh -c \"env -u DISPLAY -u WAYLAND_DISPLAY setsid -w '$build/retrace' 2>/dev/null; true\"" \
+    -- sh -c "env -u DISPLAY -u WAYLAND_DISPLAY setsid -w '$work/intro' 2>/dev/null; true" 2>&1) || true
   echo "start-up to the point of playing, median of $runs runs (A: bundle, B: retrace; farm-bench):"
-  grep -E '^\s*(A|B|A/B) ' <<<"$report" || echo "$report"
+  grep -E '^(A|B|A/B) +(wall|cpu|peak)' <<<"$report" || echo "$report"
 else
   echo "farm-bench is not on this machine: no start-up time"
 fi
