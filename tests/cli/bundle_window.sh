@@ -15,8 +15,10 @@ export DISPLAY=$test_display
 
 window() { xdotool search --name '^myintro$' 2>/dev/null | head -1 || true; }
 has_window() { [ -n "$(window)" ]; }
+# import grabs the X server while it reads the window; a grab that meets the player's GL set-up
+# can stall both, and ending import lets the server go on.
 pixel() {  # X Y of window $wid: "r,g,b"
-  import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
+  timeout 5 import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
     convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
 }
 shows_picture() { [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
