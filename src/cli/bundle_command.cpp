@@ -2,11 +2,14 @@
 // retrace bundle --info NAME: what a bundle carries.
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/bundle_writer.hpp"
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
 
 namespace retrace::cli {
 
@@ -20,12 +23,16 @@ Command addBundleCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "bundle",
         "Write a stand-alone player that carries an intro and plays it when run (it needs only the C library)");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
-    auto* out = cmd->add_option("-o,--output", args->out, "The executable to write");
+    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")
+        ->required()
+        ->check(nonEmptyName());
+    auto* out = cmd->add_option("-o,--output", args->out, "The executable to write")->check(nonEmptyName());
     cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
     return {cmd, [args] {
                 if (args->info) return bundleInfo(args->file);
                 if (args->out.empty()) throw host::InputError("bundle: name the executable to write with -o NAME");
+                const std::filesystem::path input = args->file;
+                host::refuseInputAsOutput(args->out, std::span(&input, 1));
                 host::writeBundle(readImageFrom(args->file), args->out);
                 return 0;
             }};

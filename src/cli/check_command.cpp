@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/authoring/check.hpp"
 #include "host/authoring/locate.hpp"
@@ -38,7 +39,9 @@ Command addCheckCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand(
         "check", "Check an intro against every limit the player relies on; exit 1 when one is broken");
-    cmd->add_option("FILE", *file, "Content image, a file that carries one, or an intro's source folder")->required();
+    cmd->add_option("FILE", *file, "Content image, a file that carries one, or an intro's source folder")
+        ->required()
+        ->check(nonEmptyName());
     return {cmd, [file] { return check(*file); }};
 }
 

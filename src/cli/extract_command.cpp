@@ -1,12 +1,16 @@
 // retrace extract: the content image carried inside a larger file.
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/atomic_file.hpp"
 #include "host/authoring/locate.hpp"
+#include "host/output_place.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -17,6 +21,8 @@ struct ExtractArgs {
 };
 
 int extract(const ExtractArgs& args) {
+    const std::filesystem::path input = args.file;
+    host::refuseInputAsOutput(args.out, std::span(&input, 1));
     const auto loaded = host::authoring::loadImage(args.file);
     host::AtomicFile file(args.out);
     file.write(loaded.bytes);
@@ -32,8 +38,8 @@ Command addExtractCommand(CLI::App& app) {
     auto args = std::make_shared<ExtractArgs>();
     auto* cmd = app.add_subcommand(
         "extract", "Find the content image inside a larger file (such as a DOS program) and write it out");
-    cmd->add_option("FILE", args->file, "File that carries a content image")->required();
-    cmd->add_option("-o,--output", args->out, "Content image to write")->required();
+    cmd->add_option("FILE", args->file, "File that carries a content image")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
     return {cmd, [args] { return extract(*args); }};
 }
 

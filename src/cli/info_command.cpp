@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/authoring/info.hpp"
 #include "host/authoring/locate.hpp"
@@ -68,7 +69,9 @@ int bundleInfo(const std::string& file) {
 Command addInfoCommand(CLI::App& app) {
     auto args = std::make_shared<InfoArgs>();
     auto* cmd = app.add_subcommand("info", "Show what an intro holds: effects, glyphs, band, script, end screen");
-    cmd->add_option("FILE", args->file, "Content image, a bundle, or a file that carries one (such as a DOS program)")->required();
+    cmd->add_option("FILE", args->file, "Content image, a bundle, or a file that carries one (such as a DOS program)")
+        ->required()
+        ->check(nonEmptyName());
     cmd->add_option("--colour", args->colour, "Show the end screen in colour: auto (on a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     return {cmd, [args] { return info(*args); }};

@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/atomic_file.hpp"
 #include "host/authoring/check.hpp"
 #include "host/authoring/source_folder.hpp"
+#include "host/output_place.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -21,6 +23,7 @@ struct PackArgs {
 int pack(const PackArgs& args) {
     const auto packed = host::authoring::packSourcesWithPlaces(args.folder);
     const auto& image = packed.image;
+    host::refuseInputAsOutput(args.out, packed.inputs);
     host::AtomicFile file(args.out);
     file.write(image);
     file.commit();
@@ -39,8 +42,8 @@ int pack(const PackArgs& args) {
 Command addPackCommand(CLI::App& app) {
     auto args = std::make_shared<PackArgs>();
     auto* cmd = app.add_subcommand("pack", "Make a content image from an intro's sources (a folder with intro.toml)");
-    cmd->add_option("FOLDER", args->folder, "Source folder, or its manifest file")->required();
-    cmd->add_option("-o,--output", args->out, "Content image to write")->required();
+    cmd->add_option("FOLDER", args->folder, "Source folder, or its manifest file")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
     return {cmd, [args] { return pack(*args); }};
 }
 

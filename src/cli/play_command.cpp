@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/bundle.hpp"
@@ -64,7 +65,9 @@ std::vector<std::uint8_t> readImageFrom(const std::string& file) {
 Command addPlayCommand(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
+    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")
+        ->required()
+        ->check(nonEmptyName());
     addPlayOptions(*cmd, *args);
     return {cmd, [args] {
                 const auto image = readImageFrom(args->file);

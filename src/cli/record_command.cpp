@@ -9,11 +9,16 @@
 
 #include <fmt/format.h>
 
+#include <sys/statvfs.h>
+
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/console.hpp"
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
+#include "host/record/output_file.hpp"
 #include "host/record/progress.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recorder.hpp"
@@ -21,8 +26,8 @@
 namespace retrace::cli {
 namespace {
 
-// Ctrl+C or a termination request stops a recording between two frames, so that the writers
-// remove their temporary files instead of leaving them behind.
+// Ctrl+C, a termination request or a closed terminal (SIGHUP) stops a recording between two
+// frames, so that the writers remove their temporary files instead of leaving them behind.
 volatile std::sig_atomic_t stopRequested = 0;
 extern "C" void requestStop(int) { stopRequested = 1; }
 
@@ -32,10 +37,12 @@ public:
         stopRequested = 0;
         previousInt_ = std::signal(SIGINT, requestStop);
         previousTerm_ = std::signal(SIGTERM, requestStop);
+        previousHup_ = std::signal(SIGHUP, requestStop);
     }
     ~StopOnSignal() {
         std::signal(SIGINT, previousInt_);
         std::signal(SIGTERM, previousTerm_);
+        std::signal(SIGHUP, previousHup_);
     }
     StopOnSignal(const StopOnSignal&) = delete;
     StopOnSignal& operator=(const StopOnSignal&) = delete;
@@ -46,6 +53,7 @@ public:
 private:
     void (*previousInt_)(int) = SIG_DFL;
     void (*previousTerm_)(int) = SIG_DFL;
+    void (*previousHup_)(int) = SIG_DFL;
 };
 
 struct RecordArgs {
@@ -58,17 +66,61 @@ struct RecordArgs {
     bool quiet = false;
 };
 
+std::string bytesText(double bytes) {
+    if (bytes >= 1e9) return fmt::format("{:.1f} GB", bytes / 1e9);
+    if (bytes >= 1e6) return fmt::format("{:.1f} MB", bytes / 1e6);
+    return fmt::format("{:.0f} kB", bytes / 1e3);
+}
+
+// A raw recording's size is known before it starts: one that cannot fit is refused up front.
+void refuseIfTooLarge(host::record::Format format, const host::record::OutputSize& size, std::uint64_t frames,
+                      const std::string& out) {
+    if (format != host::record::Format::Raw || out == "-" || host::record::isSpecialFile(out)) return;
+    const std::filesystem::path target = host::resolveOutput(out);
+    struct statvfs disk {};
+    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    if (::statvfs(folder.c_str(), &disk) != 0) return;
+    const double frameBytes = static_cast<double>(size.width()) * size.height() * 3;
+    const double needed = frameBytes * static_cast<double>(frames);
+    const double free = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+    if (needed > free) {
+        throw host::InputError(fmt::format("{}: {} frames need {}, and the disk has {} free", out, frames,
+                                           bytesText(needed), bytesText(free)));
+    }
+}
+
 int record(const RecordArgs& args) {
     using namespace host::record;
     const ImageBytes image = loadImage(args.content.image);
+    if (args.out != "-") {
+        const std::filesystem::path input = args.content.image;
+        host::refuseInputAsOutput(args.out, std::span(&input, 1));
+    }
     const Format format = formatFor(args.out, args.format);
     OutputOptions output = outputOptions(args.size);
     output.lossless = args.lossless;
     output.codec = args.codec;
 
-    const Plan plan = planRecording(image.span(), contentOptions(args.content));
+    // Planning runs the show once without pixels to find its length: say so on a terminal,
+    // as a long one takes a while before the first frame is recorded.
+    const bool showProgress = Progress::wanted(stderr, args.quiet);
+    if (showProgress) {
+        fmt::print(stderr, "\rplanning: running the show once to find its length{}...",
+                   args.content.frames ? fmt::format(" (at most {} frames)", *args.content.frames) : "");
+        std::fflush(stderr);
+    }
+    const Plan plan = [&] {
+        struct ClearLine {
+            bool on;
+            ~ClearLine() {
+                if (on) std::fputs("\r\x1b[K", stderr);
+            }
+        } clear{showProgress};
+        return planRecording(image.span(), contentOptions(args.content));
+    }();
     for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
     if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
+    refuseIfTooLarge(format, chooseSize(format, output), plan.total(), args.out);
 
     const StopOnSignal stopOnSignal;
     auto writer = openWriter(format, args.out, output);
@@ -103,7 +155,8 @@ Command addRecordCommand(CLI::App& app) {
                     "Output; the format follows the name: .mp4 .m4v .mkv .webm (FFmpeg), .gif (50 fps), .apng or "
                     ".png (animated PNG), a folder (numbered PNGs), .rgb .raw or - (raw RGB24 frames; also any "
                     "other name)")
-        ->required();
+        ->required()
+        ->check(nonEmptyName());
     cmd->add_option("--format", args->format,
                     "Format whatever the name: raw (RGB24 frames), png (a folder, a file a frame), mp4, mkv, webm, "
                     "gif, apng")

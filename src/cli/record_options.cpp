@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
@@ -14,15 +15,17 @@ constexpr double kMaxSeconds = 24 * 60 * 60;
 }
 
 void addContentOptions(CLI::App& cmd, ContentArgs& args) {
-    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes); default: the built-in intro");
+    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes); default: the built-in intro")
+        ->check(nonEmptyName());
     auto* frames = cmd.add_option("--frames", args.frames,
                                   "At most this many frames in all; without --passes, no automatic Esc (the show "
-                                  "runs with the keys of --keys only)");
+                                  "runs with the keys of --keys only)")
+                       ->check(wholeNumber(0, kMaxFrames));
     auto* seconds = cmd.add_option("--seconds", args.seconds, "The same as --frames, in seconds (70.086 frames a second)")
-                        ->check(CLI::Range(0.0, kMaxSeconds));
+                        ->check(realNumber(0, kMaxSeconds));
     frames->excludes(seconds);
     cmd.add_option("--passes", args.passes, "Esc after this many passes of the scroll script (default 1)")
-        ->check(CLI::Range(1u, 1000000u));
+        ->check(wholeNumber(1, 1000000));
     cmd.add_option("--keys", args.keys,
                    "Keys to press: KEY@F,... presses and releases KEY right after frame F; +KEY holds, -KEY "
                    "releases; F may be 'start' (typed ahead). Without --passes, no automatic Esc. KEY: esc, "
@@ -30,7 +33,7 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
                    "or sc:XX (hex make code)");
     cmd.add_option("--hold", args.hold,
                    "Seconds of the end screen after the program ends (default 2 with the automatic Esc, else 0)")
-        ->check(CLI::Range(0.0, kMaxSeconds));
+        ->check(realNumber(0, kMaxSeconds));
 }
 
 void addSizeOptions(CLI::App& cmd, SizeArgs& args) {
@@ -39,7 +42,7 @@ void addSizeOptions(CLI::App& cmd, SizeArgs& args) {
                    "can (PNG pHYs 6:5); 4:3: 640x480 times --scale, square pixels, lines repeated nearest-neighbour. "
                    "Default: 4:3 for videos, GIF and APNG; exact for raw, PNG frames and shots")
         ->check(CLI::IsMember({"exact", "4:3", "4x3"}));
-    cmd.add_option("--scale", args.scale, "Whole-number scale (default 1)")->check(CLI::Range(1, 4));
+    cmd.add_option("--scale", args.scale, "Whole-number scale (default 1)")->check(wholeNumber(1, 4));
 }
 
 host::record::ContentOptions contentOptions(const ContentArgs& args) {

@@ -30,6 +30,9 @@ struct SizeArgs {
     std::optional<int> scale;
 };
 
+// The longest recording: 24 hours of frames at the display's rate.
+inline constexpr std::uint64_t kMaxFrames = 6'055'430;
+
 void addContentOptions(CLI::App& cmd, ContentArgs& args);
 void addSizeOptions(CLI::App& cmd, SizeArgs& args);
 host::record::ContentOptions contentOptions(const ContentArgs& args);

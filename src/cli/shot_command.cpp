@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
 #include "host/png.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/recorder.hpp"
@@ -43,9 +45,13 @@ private:
 int shot(const ShotArgs& args) {
     using namespace host::record;
     const ImageBytes image = loadImage(args.content.image);
-    if (std::filesystem::is_directory(args.out)) {
+    // The output's place is checked before the work: a folder, a link loop, the input itself.
+    std::error_code ec;
+    if (std::filesystem::is_directory(host::resolveOutput(args.out), ec)) {
         throw host::InputError(fmt::format("{}: not a file name for a PNG", args.out));
     }
+    const std::filesystem::path input = args.content.image;
+    host::refuseInputAsOutput(args.out, std::span(&input, 1));
     ContentOptions options = contentOptions(args.content);
     if (!options.frames || *options.frames > args.frame + 1) options.frames = args.frame + 1;
     // Without --keys or --passes the shot comes from the default recording.
@@ -75,8 +81,10 @@ Command addShotCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "shot", "One frame of the recording that record would make, as a PNG (with its pixel aspect in pHYs)");
     addContentOptions(*cmd, args->content);
-    cmd->add_option("--frame", args->frame, "The frame, counted from 0")->required();
-    cmd->add_option("-o,--output", args->out, "The PNG file")->required();
+    cmd->add_option("--frame", args->frame, "The frame, counted from 0")
+        ->required()
+        ->check(wholeNumber(0, kMaxFrames - 1));
+    cmd->add_option("-o,--output", args->out, "The PNG file")->required()->check(nonEmptyName());
     addSizeOptions(*cmd, args->size);
     return {cmd, [args] { return shot(*args); }};
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/authoring/source_folder.hpp"
@@ -29,8 +30,10 @@ Command addUnpackCommand(CLI::App& app) {
     auto args = std::make_shared<UnpackArgs>();
     auto* cmd = app.add_subcommand(
         "unpack", "Write an intro's sources to a folder: intro.toml, picture.png, font.png, script.txt, endscreen.txt");
-    cmd->add_option("FILE", args->file, "Content image, or a file that carries one")->required();
-    cmd->add_option("FOLDER", args->folder, "Folder to write (made if missing; files in it are replaced)")->required();
+    cmd->add_option("FILE", args->file, "Content image, or a file that carries one")->required()->check(nonEmptyName());
+    cmd->add_option("FOLDER", args->folder, "Folder to write: made if missing, or replaced whole if it holds only the files unpack writes")
+        ->required()
+        ->check(nonEmptyName());
     return {cmd, [args] { return unpack(*args); }};
 }
 

@@ -1,12 +1,15 @@
 // retrace web [IMAGE] -o intro.html|site/: the intro on a web page, played by the web player.
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
+#include "host/output_place.hpp"
 #include "host/web_page.hpp"
 
 namespace retrace::cli {
@@ -23,6 +26,8 @@ int web(const WebArgs& args) {
         host::writeWebPage(host::builtinIntro(), "retrace", args.out);
         return 0;
     }
+    const std::filesystem::path input = args.file;
+    host::refuseInputAsOutput(args.out, std::span(&input, 1));
     const auto image = readImageFrom(args.file);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
     host::writeWebPage(ImageSpan(image.data(), image.size()), title, args.out);
@@ -39,8 +44,9 @@ Command addWebCommand(CLI::App& app) {
         "output folder (an existing one or a name ending in /), index.html, retrace.js, retrace.wasm and intro.img");
     cmd->add_option("IMAGE", args->file,
                     "Content image (159,097 bytes), a bundle, or any file that carries an image; default: the "
-                    "built-in intro");
-    cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")->required();
+                    "built-in intro")
+        ->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")->required()->check(nonEmptyName());
     return {cmd, [args] { return web(*args); }};
 }
 

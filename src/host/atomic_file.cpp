@@ -9,39 +9,34 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
+#include "host/record/output_file.hpp"
 
 namespace retrace::host {
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    std::error_code ec;
-    // A link is followed: the file it names is replaced, not the link.
-    if (std::filesystem::is_symlink(target_, ec)) target_ = std::filesystem::weakly_canonical(target_, ec);
-    const auto status = std::filesystem::status(target_, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-        !std::filesystem::is_directory(status)) {
+AtomicFile::AtomicFile(const std::filesystem::path& target, mode_t newMode) : target_(target) {
+    if (record::isSpecialFile(target_)) {
         // A device or pipe (/dev/null, a FIFO) cannot be replaced: it is written in place.
-        file_ = std::fopen(target_.c_str(), "wb");
+        file_ = std::fopen(target_.c_str(), "wbe");
         if (file_ == nullptr) {
             throw InputError(fmt::format("{}: cannot open: {}", target_.string(), std::strerror(errno)));
         }
         direct_ = true;
         return;
     }
-    // Formatted rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict inside
-    // std::string's operator+ for a literal prefix.
-    std::string pattern = (target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path()) /
-                          fmt::format(".{}.XXXXXX", target_.filename().string());
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(errno)));
+    target_ = resolveOutput(target);
+    std::error_code ec;
+    if (std::filesystem::is_directory(target_, ec)) {
+        throw InputError(fmt::format("{}: is a folder, not a file name", target_.string()));
     }
-    ::fchmod(fd, 0644);
-    temp_ = pattern;
-    file_ = ::fdopen(fd, "wb");
+    const TemporaryFile temp = createTemporaryFile(target_, newMode);
+    temp_ = temp.path;
+    file_ = ::fdopen(temp.fd, "wb");
     if (file_ == nullptr) {
-        ::close(fd);
-        std::filesystem::remove(temp_);
-        throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(errno)));
+        const int err = errno;
+        ::close(temp.fd);
+        std::filesystem::remove(temp_, ec);
+        throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(err)));
     }
     buffer_ = std::make_unique<char[]>(kBufferSize);
     std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
@@ -81,7 +76,8 @@ void AtomicFile::commit() {
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) {
-        std::filesystem::remove(temp_, ec);
+        std::error_code ignored;  // the rename's reason is the one to report
+        std::filesystem::remove(temp_, ignored);
         throw InputError(fmt::format("{}: cannot write: {}", target_.string(), ec.message()));
     }
 }

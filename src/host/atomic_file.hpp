@@ -1,7 +1,10 @@
 // A file written under a temporary name and renamed into place only when complete, so a
-// failed write never leaves a half-written file under the requested name. A link is followed;
-// an existing device or pipe (/dev/null, a FIFO) is written in place, never replaced.
+// failed write never leaves a half-written file under the requested name. A link is followed
+// (host/output_place.hpp); an existing device or pipe (/dev/null, a FIFO) is written in place,
+// never replaced.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +16,8 @@ namespace retrace::host {
 class AtomicFile {
 public:
     // Throws InputError when the temporary file cannot be created (e.g. a missing folder).
-    explicit AtomicFile(std::filesystem::path target);
+    // A new file gets newMode under the umask; a replaced one keeps its mode and owner.
+    explicit AtomicFile(const std::filesystem::path& target, mode_t newMode = 0666);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile();

@@ -1,7 +1,5 @@
 #include "host/bundle_writer.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -52,9 +50,8 @@ void writeBundle(std::span<const std::uint8_t> image, const std::filesystem::pat
         throw InputError(fmt::format("bundle: {} is not an executable (no ELF header)", playerPath));
     }
     const auto bytes = makeBundle(player, image);
-    AtomicFile file(out);
+    AtomicFile file(out, 0777);
     file.write(bytes);
-    ::fchmod(::fileno(file.handle()), 0755);
     file.commit();
 }
 

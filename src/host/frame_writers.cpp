@@ -1,5 +1,6 @@
 #include "host/frame_writers.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,34 +51,30 @@ void RawFrameWriter::finish() {
     }
 }
 
-PngFolderWriter::PngFolderWriter(std::filesystem::path folder, PngOptions options, record::OutputSize size)
-    : folder_(std::move(folder)), options_(options), scaler_(size) {
+PngFolderWriter::PngFolderWriter(const std::filesystem::path& folder, PngOptions options, record::OutputSize size)
+    : swap_(folder, isFrameName), options_(options), scaler_(size) {
     options_.aspectX = size.physX();
     options_.aspectY = size.physY();
-    std::error_code ec;
-    if (std::filesystem::exists(folder_, ec) && !std::filesystem::is_directory(folder_, ec)) {
-        throw InputError(fmt::format("{}: exists and is not a folder", folder_.string()));
-    }
-    madeFolder_ = std::filesystem::create_directories(folder_, ec);
-    if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder_.string(), ec.message()));
-}
-
-PngFolderWriter::~PngFolderWriter() {
-    if (finished_) return;
-    std::error_code ec;
-    for (const auto& path : written_) std::filesystem::remove(path, ec);
-    if (madeFolder_) std::filesystem::remove(folder_, ec);  // only if empty
 }
 
 std::filesystem::path PngFolderWriter::framePath(const std::filesystem::path& folder, std::uint64_t n) {
     return folder / fmt::format("frame-{:06}.png", n);
 }
 
+bool PngFolderWriter::isFrameName(const std::string& name) {
+    constexpr std::string_view prefix = "frame-";
+    constexpr std::string_view suffix = ".png";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() < prefix.size() + 6 + suffix.size()) {
+        return false;
+    }
+    const auto digits = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void PngFolderWriter::frameCompleted(const machine::Frame& frame) {
     const auto size = scaler_.size();
-    const auto path = framePath(folder_, frame.number);
-    writePng(path, scaler_.scale(frame.rgb), size.width(), size.height(), options_);
-    written_.push_back(path);
+    writeNewPng(framePath(swap_.folder(), frame.number), framePath(swap_.target(), frame.number),
+                scaler_.scale(frame.rgb), size.width(), size.height(), options_);
 }
 
 }  // namespace retrace::host

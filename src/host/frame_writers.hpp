@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "host/output_place.hpp"
 #include "host/png.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/output_size.hpp"
@@ -42,26 +44,23 @@ private:
     record::FrameScaler scaler_;
 };
 
-// OUT/frame-000000.png, OUT/frame-000001.png, ... The folder is made if missing. Each file is
-// written whole or not at all; a recording that is not finished takes back the files it wrote
-// (and the folder, if it made it).
+// OUT/frame-000000.png, OUT/frame-000001.png, ... written whole as a new folder and swapped in
+// by finish(), so a recording that fails or is not finished leaves the earlier folder as it
+// was, and a finished one holds no frame of an earlier, longer one. An existing folder that
+// holds anything but frames is refused.
 class PngFolderWriter final : public FrameWriter {
 public:
-    explicit PngFolderWriter(std::filesystem::path folder, PngOptions options = {}, record::OutputSize size = {});
-    ~PngFolderWriter() override;
-    PngFolderWriter(const PngFolderWriter&) = delete;
-    PngFolderWriter& operator=(const PngFolderWriter&) = delete;
+    explicit PngFolderWriter(const std::filesystem::path& folder, PngOptions options = {}, record::OutputSize size = {});
     void frameCompleted(const machine::Frame& frame) override;
-    void finish() override { finished_ = true; }
+    void finish() override { swap_.commit(); }
     [[nodiscard]] static std::filesystem::path framePath(const std::filesystem::path& folder, std::uint64_t n);
+    // Whether a file name is one a recording writes: frame-NNNNNN.png.
+    [[nodiscard]] static bool isFrameName(const std::string& name);
 
 private:
-    std::filesystem::path folder_;
+    FolderSwap swap_;
     PngOptions options_;
     record::FrameScaler scaler_;
-    std::vector<std::filesystem::path> written_;
-    bool madeFolder_ = false;
-    bool finished_ = false;
 };
 
 }  // namespace retrace::host

@@ -127,6 +127,11 @@ std::vector<KeyEvent> parseKeyScript(std::string_view text) {
             keyPart.remove_prefix(1);
         }
         const auto key = keyByName(keyPart);
+        if (!key && lower(keyPart).starts_with("sc:")) {
+            throw InputError(fmt::format("--keys: '{}': '{}' is not a make code: sc:XX takes hexadecimal 01..7F, "
+                                         "sc:E0XX E001..E07F (the release codes, 80h up, follow by themselves)",
+                                         item, keyPart));
+        }
         if (!key) {
             throw InputError(fmt::format("--keys: '{}': unknown key '{}' (names: esc, kpminus, kpplus, space, "
                                          "a..z, 0..9, f1..f12, ..., or sc:XX)",

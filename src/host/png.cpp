@@ -1,6 +1,8 @@
 #include "host/png.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -19,7 +21,10 @@ namespace {
 
 // Writes the PNG to an open stream; false when libpng reports a failure.
 bool writePngTo(std::FILE* out, const std::uint8_t* rgb, int width, int height, const PngOptions& options) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // libpng's own messages are not ours to print: a failure is reported once, by the caller.
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+        [](png_structp, png_const_charp) {});
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -65,13 +70,7 @@ void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int wi
     }
     // Through a symbolic link (/dev/stdout redirected to a file, say) the file it names is
     // replaced, never the link.
-    std::error_code ec;
-    std::filesystem::path real = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        real = std::filesystem::weakly_canonical(path, ec);
-        if (ec) real = path;
-    }
-    AtomicFile file(real);
+    AtomicFile file(path);
     errno = 0;
     if (!writePngTo(file.handle(), rgb, width, height, options)) {
         const int err = errno;  // the failed write's reason, when there was one
@@ -79,6 +78,28 @@ void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int wi
                                      err != 0 ? std::strerror(err) : ""));
     }
     file.commit();
+}
+
+void writeNewPng(const std::filesystem::path& path, const std::filesystem::path& shownAs, const std::uint8_t* rgb,
+                 int width, int height, const PngOptions& options) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw InputError(fmt::format("{}: cannot create: {}", shownAs.string(), std::strerror(errno)));
+    std::FILE* out = ::fdopen(fd, "wb");
+    if (out == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        throw InputError(fmt::format("{}: cannot create: {}", shownAs.string(), std::strerror(err)));
+    }
+    errno = 0;
+    const bool ok = writePngTo(out, rgb, width, height, options);
+    const bool flushed = std::fflush(out) == 0;
+    int err = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!closed && err == 0) err = errno;
+    if (!ok || !flushed || !closed) {
+        throw InputError(fmt::format("{}: write failed{}{}", shownAs.string(), err != 0 ? ": " : "",
+                                     err != 0 ? std::strerror(err) : ""));
+    }
 }
 
 RgbImage readPngRgb(const std::filesystem::path& path) {

@@ -73,7 +73,7 @@ expect_error "missing.img: cannot open: No such file or directory" record "$in/m
 expect_error "folder: is a folder, not a file" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
 expect_error "empty: not a content image: expected 159097 bytes, found 0" record "$in/empty" -o "$out/a.rgb" "${rec[@]}"
 expect_error "expected 159097 bytes, found 159096" record "$in/short.img" -o "$out/a.rgb" "${rec[@]}"
-expect_error "expected 159097 bytes, found 159098" record "$in/long.img" -o "$out/a.rgb" "${rec[@]}"
+expect_error "expected 159097 bytes, found more" record "$in/long.img" -o "$out/a.rgb" "${rec[@]}"
 if [ "$(id -u)" -ne 0 ]; then
   expect_error "unreadable.img: cannot open: Permission denied" record "$in/unreadable.img" -o "$out/a.rgb" "${rec[@]}"
 fi

@@ -47,7 +47,10 @@ done
 if mkdir -p "$mnt" && mount -t tmpfs -o size=16k tmpfs "$mnt" 2>/dev/null; then
   for ext in rgb mp4 gif png mkv; do
     echo old >"$mnt/keep.$ext"
-    expect_error "keep.$ext: write failed: No space left on device" record "$work/show.img" -o "$mnt/keep.$ext" --lossless
+    want="keep.$ext: write failed: No space left on device"
+    # A raw recording's size is known up front: one that cannot fit is refused before it starts.
+    [ "$ext" != rgb ] || want="keep.rgb: 172 frames need 132.1 MB, and the disk has"
+    expect_error "$want" record "$work/show.img" -o "$mnt/keep.$ext" --lossless
     [ "$(cat "$mnt/keep.$ext")" = old ] || fail "$ext: the earlier file was touched"
     [ "$(ls -A "$mnt")" = "keep.$ext" ] || fail "$ext: temporary file left: $(ls -A "$mnt")"
     rm "$mnt/keep.$ext"

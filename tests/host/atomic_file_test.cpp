@@ -73,6 +73,20 @@ TEST_F(AtomicFileTest, ALinkIsFollowedAndKept) {
     EXPECT_EQ(read(real), "through the link");
 }
 
+TEST_F(AtomicFileTest, AChainOfRelativeLinksIsFollowedFromEachLinksFolder) {
+    // a/out -> ../b/next, b/next -> made.bin (relative to b): the file made is b/made.bin.
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    fs::create_symlink("../b/next", dir_ / "a" / "out");
+    fs::create_symlink("made.bin", dir_ / "b" / "next");
+    AtomicFile f(dir_ / "a" / "out");
+    put(f, "at the end of the chain");
+    f.commit();
+    EXPECT_EQ(read(dir_ / "b" / "made.bin"), "at the end of the chain");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "a" / "out"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "b" / "next"));
+}
+
 TEST_F(AtomicFileTest, ADeviceOrPipeIsWrittenInPlaceNotReplaced) {
     {
         AtomicFile f("/dev/null");

@@ -365,20 +365,26 @@ TEST(Writers, AFailedWriteLeavesNoFileUnderAnyName) {
         }
         EXPECT_TRUE(fs::is_empty(dir.path)) << fs::directory_iterator(dir.path)->path();
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
 
-    // PNG frames: a frame that cannot be written takes back the frames written before it.
+    // PNG frames: a recording that fails part way leaves the earlier folder as it was, and
+    // no new folder beside it.
+    small.rlim_cur = 1024;  // less than one frame's PNG
+    ::setrlimit(RLIMIT_FSIZE, &small);
     const fs::path frames = dir.path / "frames";
-    fs::create_directories(frames / "frame-000005.png");  // in the way of frame 5
+    fs::create_directories(frames);
+    std::ofstream(frames / "frame-000000.png") << "earlier";
     try {
         PngFolderWriter writer(frames);
         record(image, plan, writer);
         ADD_FAILURE() << "no error";
     } catch (const InputError& e) {
-        EXPECT_NE(std::string(e.what()).find("frame-000005.png"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("write failed"), std::string::npos) << e.what();
     }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::file_size(frames / "frame-000000.png"), 7u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST(Writers, RawAndPngFramesAreTheSameEveryTime) {

@@ -17,6 +17,7 @@
 #include "host/authoring/tile_orders.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
+#include "host/output_place.hpp"
 #include "player/content/blank_image.hpp"
 
 namespace retrace::host::authoring {
@@ -495,6 +496,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
         throw InputError(fmt::format("{}: no {} in this folder", folderOrManifest.string(), kManifestName));
     }
     const Manifest m(manifestPath, manifestPath.string());
+    result.inputs.push_back(manifestPath);
     const auto& root = m.root();
     m.knownKeys(root, {"banner", "effects", "picture", "font", "scroll", "end-screen", "patch"}, "the manifest");
 
@@ -525,6 +527,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
     const auto& picture = m.table(root, "picture");
     m.knownKeys(picture, {"file"}, "[picture]");
     if (const auto path = m.file(picture, kPictureFile)) {
+        result.inputs.push_back(*path);
         const auto bitmap = readBitmap(*path);
         std::ranges::copy(bitmap.pixels, image.picture().begin());
         for (std::size_t i = 0; i < player::content::kPaletteSize; ++i) image.picturePalette()[i] = eightToDac(bitmap.rgb[i]);
@@ -536,6 +539,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
                  "fold-case", "offsets", "glyphs"},
                 "[font]");
     if (const auto path = m.file(font, kFontFile)) {
+        result.inputs.push_back(*path);
         const auto bitmap = readBitmap(*path);
         if (!bitmap.trueColour) {
             std::ranges::copy(bitmap.pixels, image.fontSheet().begin());
@@ -630,6 +634,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
                       static_cast<std::uint16_t>(m.integer(scroll, "screen-offset", 0, 0xFFFF, image.bandScreenOffset())));
     }
     if (const auto path = m.file(scroll, kScriptFile)) {
+        result.inputs.push_back(*path);
         result.scriptFile = path->string();
         const auto script = parseScriptText(readText(*path), path->string(), speed, &result.scriptPlaces);
         std::ranges::fill(image.scrollScript(), std::uint8_t{0});
@@ -640,6 +645,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
     m.knownKeys(end, {"file", "length", "line-breaks", "exit-text"}, "[end-screen]");
     int rowsWritten = 0;
     if (const auto path = m.file(end, kEndScreenFile)) {
+        result.inputs.push_back(*path);
         const auto screen = parseEndScreenText(readText(*path), path->string());
         std::ranges::copy(screen.cells, image.endScreen().begin());
         rowsWritten = screen.rowsWritten;
@@ -695,10 +701,16 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
     return result;
 }
 
-void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder.string(), ec.message()));
+bool isUnpackedFileName(const std::string& name) {
+    return name == kManifestName || name == kPictureFile || name == kFontFile || name == kScriptFile ||
+           name == kEndScreenFile;
+}
+
+void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::path& output) {
+    // Written whole as a new folder and swapped in: a failure leaves the old sources as they
+    // were, and no link planted in the old folder is ever written through.
+    FolderSwap swap(output, isUnpackedFileName);
+    const fs::path& folder = swap.folder();
     std::vector<std::uint8_t> bytes(original.begin(), original.end());
     const ContentImage image = viewOf(bytes);
 
@@ -750,8 +762,9 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
     if (packed != bytes) {
         const auto at = static_cast<std::size_t>(std::ranges::mismatch(packed, bytes).in1 - packed.begin());
         throw InputError(fmt::format("{}: the sources written do not pack back to the image (first at {} byte {})",
-                                     folder.string(), regionAt(at).name, at - regionAt(at).offset));
+                                     output.string(), regionAt(at).name, at - regionAt(at).offset));
     }
+    swap.commit();
 }
 
 }  // namespace retrace::host::authoring

@@ -19,7 +19,11 @@ namespace retrace::host::authoring {
 inline constexpr std::string_view kManifestName = "intro.toml";
 inline constexpr std::string_view kDefaultBanner = "retrace pack 0.1";
 
-// Writes the folder (made if missing), each file atomically. Throws InputError.
+// Whether a file name is one that unpackImage writes.
+bool isUnpackedFileName(const std::string& name);
+
+// Writes the folder whole: a new folder swapped in when complete. An existing folder is
+// replaced only when it holds nothing but the files unpack writes. Throws InputError.
 void unpackImage(std::span<const std::uint8_t, player::content::kImageSize> image, const std::filesystem::path& folder);
 
 // The image a source folder (or its manifest file) describes. Errors name the file, line and
@@ -32,6 +36,7 @@ struct PackedSources {
     std::vector<std::uint8_t> image;
     std::string scriptFile;  // empty when the folder has no script
     std::vector<TextPos> scriptPlaces;
+    std::vector<std::filesystem::path> inputs;  // the manifest and every file it read
 };
 PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest);
 

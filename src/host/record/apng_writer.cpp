@@ -123,6 +123,10 @@ struct ApngWriter::State {
 ApngWriter::ApngWriter(const std::filesystem::path& output, OutputSize size) : state_(std::make_unique<State>(size)) {
     auto& s = *state_;
     s.file = std::make_unique<OutputFile>(output);
+    // The frame count is written last, back in the header: refused before a byte goes out.
+    if (!s.file->seekable()) {
+        throw InputError(s.file->describe("cannot write", "an animated PNG needs a file it can seek in, not a pipe"));
+    }
     s.out = std::fopen(s.file->writePath().c_str(), "wb");
     if (s.out == nullptr) throw InputError(s.file->describe("cannot create", std::strerror(errno)));
     if (deflateInit(&s.z, kCompression) != Z_OK) throw InputError(s.file->describe("cannot create", "zlib failed"));

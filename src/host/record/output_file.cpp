@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
 
 namespace retrace::host::record {
 
@@ -20,29 +21,18 @@ bool isSpecialFile(const std::filesystem::path& path) {
 }
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
-    if (target_.empty()) throw InputError("record: empty output name");
     if (isSpecialFile(target_)) {
         write_ = target_;
         return;
     }
+    target_ = resolveOutput(target_);
     std::error_code ec;
     if (std::filesystem::is_directory(target_, ec)) {
         throw InputError(fmt::format("{}: is a folder (give a file name, or a raw or png format)", target_.string()));
     }
-    // Through a symbolic link, the file it names is replaced, not the link.
-    std::filesystem::path real = target_;
-    if (std::filesystem::is_symlink(target_, ec)) {
-        real = std::filesystem::weakly_canonical(target_, ec);
-        if (ec) real = target_;
-    }
-    const std::filesystem::path folder = real.parent_path().empty() ? std::filesystem::path(".") : real.parent_path();
-    std::string pattern = (folder / ("." + real.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw InputError(describe("cannot create", std::strerror(errno)));
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    write_ = pattern;
-    target_ = real;
+    const TemporaryFile temp = createTemporaryFile(target_);
+    ::close(temp.fd);
+    write_ = temp.path;
     pending_ = true;
 }
 
@@ -59,6 +49,11 @@ void OutputFile::commit() {
     std::filesystem::rename(write_, target_, ec);
     if (ec) throw InputError(describe("cannot write", ec.message()));
     pending_ = false;
+}
+
+bool OutputFile::seekable() const {
+    struct stat st {};
+    return !direct() || (::stat(write_.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)));
 }
 
 std::string OutputFile::describe(std::string_view what, std::string_view reason) const {

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] const std::filesystem::path& writePath() const { return write_; }
     [[nodiscard]] const std::filesystem::path& target() const { return target_; }
     [[nodiscard]] bool direct() const { return write_ == target_; }
+    // Whether the output can be read back and rewritten: not a pipe or a terminal.
+    [[nodiscard]] bool seekable() const;
     // Renames the finished file into place; throws InputError on failure.
     void commit();
     // "OUT: what: reason" for messages.

@@ -200,6 +200,10 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     }
 
     s.file = std::make_unique<OutputFile>(output);
+    // An MP4's index is written last, before the frames: refused before FFmpeg says it its way.
+    if (settings.container == Container::Mp4 && !s.file->seekable()) {
+        throw InputError(s.file->describe("cannot write", "an MP4 needs a file it can seek in (MKV and WebM can go to a pipe)"));
+    }
     int ret = avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
                                              s.file->writePath().c_str());
     if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);

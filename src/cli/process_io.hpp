@@ -1,0 +1,24 @@
+// What every run of the command shares: standard descriptors that are always open, failures
+// that end in one line and a documented status, and output that is known to have arrived.
+#pragma once
+
+#include <string_view>
+
+namespace retrace::cli {
+
+// Exit statuses, as --help states them.
+inline constexpr int kExitFailed = 1;  // one line on standard error says what, where and why
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+
+// Takes descriptors 0-2 where they are closed, so that no file opened later lands there (and
+// receives what is printed). Standard output or error taken here refuses writes, and the loss
+// is reported rather than passed over. Call first.
+void openStandardDescriptors();
+
+// "retrace: MESSAGE" as one line (control characters shown escaped); returns status.
+int reportFailure(std::string_view message, int status);
+
+// Flushes standard output: a failed or lost write turns a success into a failure.
+int finishOutput(int status);
+
+}  // namespace retrace::cli

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# What a careful user can do wrong, one case a line: each fails with one line on standard error
+# and a documented status (1 failed, 2 the command line is wrong), and leaves its folder as it
+# was: the input, any earlier output (mode included), no temporary file. Then the rules that
+# make those cases sound, where a run succeeds: links followed, folders swapped whole, modes
+# kept, leftovers of a killed run removed.
+set -euo pipefail
+retrace=$1
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=record_fixture.bash
+source "$here/record_fixture.bash"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+t="$work/t"  # where every case runs
+mkdir "$t"
+make_record_image "$t/show.img"
+"$retrace" unpack "$t/show.img" "$t/src" >/dev/null
+echo old >"$t/old.rgb"
+chmod 600 "$t/old.rgb"
+mkdir "$t/folder" "$t/frames" "$t/sources" "$t/mixed"
+echo old >"$t/frames/frame-000000.png"
+echo mine >"$t/mixed/notes.txt"
+cp "$t/src/"* "$t/sources/"
+echo mine >"$t/sources/notes.txt"
+mkdir "$t/folder-font" "$t/folder-font/font.png"
+echo mine >"$t/folder-font/font.png/work.txt"
+ln -s loop "$t/loop"
+ln -s loop2.rgb "$t/loop.rgb"
+ln -s loop.rgb "$t/loop2.rgb"
+ln -s show.img "$t/show-link.png"
+: >"$t/empty"
+mkfifo "$t/pipe.mp4" "$t/pipe.apng"
+printf 'x' >"$t/$(printf 'new\nline.img')"
+
+# Everything in the folder: names, kinds, modes, sizes, link targets and contents.
+snapshot() {
+  (cd "$t" && find . -printf '%p %y %m %s %l\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+
+# STATUS | PATTERN (in the one line; empty: standard error is itself unwritable) | ARGUMENTS
+cases=$(cat <<'EOF'
+2 | --hold: 'nan' is not a number                | record show.img -o w.rgb --hold nan
+2 | --seconds: 'nan' is not a number             | record show.img -o w.rgb --seconds nan
+2 | --seconds: 'inf' is not a number             | record show.img -o w.rgb --seconds inf
+2 | --seconds: -1 is less than the least, 0      | record show.img -o w.rgb --seconds -1
+2 | --frames: '-1' is not a whole number         | record show.img -o w.rgb --frames -1
+2 | --frames: 18446744073709551616 is more than  | record show.img -o w.rgb --frames 18446744073709551616
+2 | --frames: 4000000000 is more than the most, 6055430 | record show.img -o w.rgb --frames 4000000000
+2 | --frame: '-1' is not a whole number          | shot show.img --frame -1 -o s.png
+2 | --frame: '1e3' is not a whole number         | shot show.img --frame 1e3 -o s.png
+2 | --passes: 0 is less than the least, 1        | record show.img -o w.rgb --passes 0
+2 | --scale: 5 is more than the most, 4          | record show.img -o w.gif --scale 5
+2 | IMAGE: an empty name                         | record '' -o w.rgb
+2 | --output: an empty name                      | record show.img -o ''
+2 | FOLDER: an empty name                        | unpack show.img ''
+2 | --frame is required                          | shot show.img -o s.png
+2 | --bogus                                      | info show.img --bogus
+1 | show.img: is the input show.img              | record show.img -o show.img --frames 3
+1 | show-link.png: is the input show.img         | shot show.img --frame 3 -o show-link.png
+1 | src/intro.toml: is the input                 | pack src -o src/intro.toml
+1 | show.img: is the input                       | extract show.img -o show.img
+1 | show.img: is the input                       | bundle show.img -o show.img
+1 | show.img: is the input                       | web show.img -o show.img
+2 | IMAGE: an empty name                         | web '' -o page.html
+1 | loop.rgb: cannot write: Too many levels of symbolic links | record show.img -o loop.rgb --frames 3
+1 | loop: cannot write: Too many levels of symbolic links     | shot show.img --frame 3 -o loop
+1 | loop: cannot write: Too many levels of symbolic links     | extract show.img -o loop
+1 | folder: is a folder                          | record show.img -o folder --format gif
+1 | folder: is a folder                          | extract show.img -o folder
+1 | mixed: holds notes.txt, which retrace did not write | record show.img -o mixed --format png
+1 | sources: holds notes.txt, which retrace did not write | unpack show.img sources
+1 | folder-font: holds font.png, which retrace did not write | unpack show.img folder-font
+1 | write failed: File too large                | record show.img -o frames/ --frames 40 @small-disk
+1 | old.rgb: write failed: File too large        | record show.img -o old.rgb @small-disk
+1 | needs a file it can seek in                  | record show.img -o pipe.mp4
+1 | needs a file it can seek in                  | record show.img -o pipe.apng
+1 | /dev/zero: not a content image: expected 159097 bytes, found more | record /dev/zero -o w.rgb
+1 | empty: not a content image                   |  extract empty -o w.img 2>/dev/full
+1 | new\nline.img: not a content image           | record "$(printf 'new\nline.img')" -o w.rgb
+1 | 'sc:E0FF' is not a make code                 | record show.img -o w.rgb --keys sc:E0FF@3
+1 | 'sc:00' is not a make code                   | record show.img -o w.rgb --keys sc:00@3
+1 | standard output: write failed: No space left on device | check show.img >/dev/full
+1 | standard output: write failed: No space left on device | info show.img >/dev/full
+1 | standard output: write failed: Bad file descriptor     | info show.img >&-
+1 | standard output: write failed: No space left on device | --help >/dev/full
+EOF
+)
+
+# A case whose last word is "@small-disk" runs under a file size limit of 1 KiB (a disk that
+# fills part way).
+while IFS='|' read -r status pattern args; do
+  status=${status// /}
+  pattern=$(echo "$pattern" | sed 's/^ *//; s/ *$//')
+  limit=""
+  if [[ $args == *"@small-disk" ]]; then
+    args=${args%@small-disk}
+    limit="trap '' XFSZ; ulimit -f 1;"
+  fi
+  before=$(snapshot)
+  set +e
+  (cd "$t" && eval "$limit \"\$retrace\" $args") >"$work/out" 2>"$work/err"
+  got=$?
+  set -e
+  [ "$got" -eq "$status" ] || fail "status $got, not $status: $args: $(cat "$work/err")"
+  if [ -z "$pattern" ] || [[ $args == *"2>/dev/full"* ]]; then
+    [ ! -s "$work/err" ] || fail "wrote past a full standard error: $args"
+  else
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one line: $args: $(cat "$work/err")"
+    grep -qF -- "$pattern" "$work/err" || fail "message for $args: $(cat "$work/err")"
+  fi
+  [ "$(snapshot)" = "$before" ] || fail "the folder changed: $args: $(diff <(echo "$before") <(snapshot))"
+done <<<"$cases"
+
+# A closed standard output is never a file's descriptor: the recording holds only whole frames,
+# and the exit text the intro prints there is reported lost.
+set +e
+"$retrace" record "$t/show.img" -o "$work/closed.rgb" --keys esc@5 -q >&- 2>"$work/err"
+got=$?
+set -e
+[ "$got" -eq 1 ] && grep -q "standard output: write failed" "$work/err" || fail "closed stdout: $got $(cat "$work/err")"
+[ $(($(stat -c %s "$work/closed.rgb") % (640 * 400 * 3))) -eq 0 ] || fail "closed stdout: the recording holds more"
+
+# Links are followed to the file they name, made if missing; the link stays.
+ln -s made.rgb "$work/dangling.rgb"
+"$retrace" record "$t/show.img" -o "$work/dangling.rgb" --frames 2 -q
+[ -L "$work/dangling.rgb" ] && [ -f "$work/made.rgb" ] || fail "a dangling link was not followed"
+
+# unpack never writes through a link planted in its folder: the folder is replaced whole.
+mkdir "$work/planted"
+echo victim >"$work/victim.txt"
+ln -s ../victim.txt "$work/planted/script.txt"
+"$retrace" unpack "$t/show.img" "$work/planted" >/dev/null
+[ "$(cat "$work/victim.txt")" = victim ] || fail "unpack wrote through a planted link"
+[ -f "$work/planted/script.txt" ] && [ ! -L "$work/planted/script.txt" ] || fail "planted link kept"
+
+# A shorter recording into a folder of frames leaves none of the longer one's.
+"$retrace" record "$t/show.img" -o "$work/frames/" --frames 5 -q
+"$retrace" record "$t/show.img" -o "$work/frames/" --frames 3 -q
+[ "$(ls "$work/frames" | wc -l)" -eq 3 ] || fail "stale frames: $(ls "$work/frames")"
+
+# A replaced file keeps its mode; a new one takes the umask's. A killed run's temporary goes.
+echo old >"$work/kept.rgb"
+chmod 640 "$work/kept.rgb"
+sleep 0 &
+dead=$!
+wait "$dead"
+: >"$work/.kept.rgb.retrace-$dead-abcdef"
+"$retrace" record "$t/show.img" -o "$work/kept.rgb" --frames 2 -q
+[ "$(stat -c %a "$work/kept.rgb")" = 640 ] || fail "mode not kept: $(stat -c %a "$work/kept.rgb")"
+[ ! -e "$work/.kept.rgb.retrace-$dead-abcdef" ] || fail "a killed run's temporary was left"
+(umask 077 && "$retrace" extract "$t/show.img" -o "$work/private.img" >/dev/null)
+[ "$(stat -c %a "$work/private.img")" = 600 ] || fail "umask ignored: $(stat -c %a "$work/private.img")"
+
+# An input pipe that nobody writes says, on a terminal, what it waits for.
+if command -v script >/dev/null; then
+  mkfifo "$work/in.fifo"
+  script -qec "timeout 2 '$retrace' info '$work/in.fifo'" /dev/null >"$work/tty" </dev/null || true
+  grep -q "waiting for $work/in.fifo" "$work/tty" || fail "a waiting pipe is silent: $(cat -v "$work/tty")"
+fi
+
+# A closed terminal (SIGHUP) stops a recording as Ctrl+C does: nothing left behind.
+mkdir "$work/hup"
+"$retrace" record -o "$work/hup/a.mp4" -q 2>"$work/err" &
+pid=$!
+# Once it records (its temporary file is there), not while it plans.
+for _ in $(seq 300); do
+  [ -z "$(ls -A "$work/hup")" ] || break
+  sleep 0.1
+done
+kill -HUP "$pid"
+set +e
+wait "$pid"
+got=$?
+set -e
+[ "$got" -eq 1 ] || fail "SIGHUP: status $got"
+grep -q "interrupted" "$work/err" || fail "SIGHUP: $(cat "$work/err")"
+[ -z "$(ls -A "$work/hup")" ] || fail "files left after SIGHUP: $(ls -A "$work/hup")"
+echo "fault_table: ok"
