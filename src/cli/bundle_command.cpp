@@ -1,4 +1,5 @@
 // retrace bundle FILE -o NAME: an executable that plays one intro by itself.
+// retrace bundle --info NAME: what a bundle carries.
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -6,7 +7,8 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/bundle.hpp"
+#include "host/bundle_writer.hpp"
+#include "host/errors.hpp"
 #include "host/output_place.hpp"
 #include "host/image_input.hpp"
 
@@ -16,13 +18,18 @@ Command addBundleCommand(CLI::App& app) {
     struct Args {
         std::string file;
         std::string out;
+        bool info = false;
     };
     auto args = std::make_shared<Args>();
     auto* cmd = app.add_subcommand(
-        "bundle", "Write a copy of retrace that carries an intro and plays it when run with no arguments");
+        "bundle",
+        "Write a stand-alone player that carries an intro and plays it when run (it needs only the C library)");
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
-    cmd->add_option("-o,--output", args->out, "The executable to write")->required()->check(nonEmptyName());
+    auto* out = cmd->add_option("-o,--output", args->out, "The executable to write")->check(nonEmptyName());
+    cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
     return {cmd, [args] {
+                if (args->info) return bundleInfo(args->file);
+                if (args->out.empty()) throw host::InputError("bundle: name the executable to write with -o NAME");
                 const auto found = host::resolveImage(args->file);
                 const std::filesystem::path input = found.file;
                 host::refuseInputAsOutput(args->out, std::span(&input, 1));

@@ -41,5 +41,7 @@ void printJsonLine(const nlohmann::ordered_json& object);
 inline constexpr const char* kImageInputHelp =
     "Content image (159,097 bytes), any file that carries one (a DOS program, a bundle), an archive holding one "
     "(ZIP, LHA, 7-Zip, RAR, tar...), or ARCHIVE:PATH/INSIDE naming the member";
+// Prints what a bundle carries; throws InputError when the file is not one.
+int bundleInfo(const std::string& file);
 
 }  // namespace retrace::cli

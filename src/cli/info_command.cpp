@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -11,10 +13,15 @@
 #include "cli/commands.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/info.hpp"
+#include "host/bundle.hpp"
+#include "host/errors.hpp"
+#include "host/image_file.hpp"
 #include "host/image_input.hpp"
 
 namespace retrace::cli {
 namespace {
+
+using ImageSpan = std::span<const std::uint8_t, player::content::kImageSize>;
 
 struct InfoArgs {
     std::string file;
@@ -30,7 +37,30 @@ nlohmann::ordered_json placeJson(const host::FoundImage& found) {
             {"carrierSize", found.carrierSize}};
 }
 
+host::authoring::InfoOptions infoOptions(const std::string& colour) {
+    host::authoring::InfoOptions options;
+    options.ansiColours = colour == "always" || (colour == "auto" && ::isatty(STDOUT_FILENO) != 0);
+    return options;
+}
+
+// A bundle names its parts before the image: the player, the image and the trailer.
+bool bundleInfo(const std::string& file, const std::vector<std::uint8_t>& bytes, const std::string& colour) {
+    const auto image = host::bundledImage(bytes);
+    if (!image) return false;
+    const auto player = host::withoutBundle(bytes);
+    fmt::print("{}: bundle of {} bytes: a player of {} bytes, a content image of {} bytes, a {}-byte trailer\n", file,
+               bytes.size(), player.size(), image->size(), host::kBundleTrailerSize);
+    fmt::print("Run it to play the intro below (Esc ends the show); {} --help for its options.\n", file);
+    std::fputs(host::authoring::describeImage(ImageSpan(image->data(), image->size()), infoOptions(colour)).c_str(), stdout);
+    return true;
+}
+
 int info(const InfoArgs& args) {
+    std::error_code ec;
+    if (!args.json && std::filesystem::is_regular_file(args.file, ec) &&
+        bundleInfo(args.file, host::readFile(args.file), args.colour)) {
+        return 0;
+    }
     const auto loaded = host::resolveImage(args.file);
     const auto image = host::authoring::ImageSpan(loaded.bytes.data(), loaded.bytes.size());
     if (args.json) {
@@ -39,14 +69,12 @@ int info(const InfoArgs& args) {
         printJsonLine(object);
         return 0;
     }
-    host::authoring::InfoOptions options;
-    options.ansiColours = args.colour == "always" || (args.colour == "auto" && ::isatty(STDOUT_FILENO) != 0);
     if (loaded.carrierSize != loaded.bytes.size()) {
         fmt::print("{}: content image at offset {} of a {}-byte file\n", loaded.where(), loaded.offset, loaded.carrierSize);
     } else {
         fmt::print("{}: content image\n", loaded.where());
     }
-    std::fputs(host::authoring::describeImage(image, options).c_str(), stdout);
+    std::fputs(host::authoring::describeImage(image, infoOptions(args.colour)).c_str(), stdout);
     return 0;
 }
 
@@ -56,6 +84,14 @@ void printJsonLine(const nlohmann::ordered_json& object) {
     const auto line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+int bundleInfo(const std::string& file) {
+    if (!bundleInfo(file, host::readFile(file), "auto")) {
+        throw host::InputError(fmt::format("{}: not a bundle (its last {} bytes are no bundle trailer)", file,
+                                           host::kBundleTrailerSize));
+    }
+    return 0;
 }
 
 Command addInfoCommand(CLI::App& app) {

@@ -1,12 +1,7 @@
 // retrace play FILE, and retrace with no command: plays an intro in a window, or in the
 // terminal where there is no display, then shows the end screen on the terminal.
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -15,12 +10,9 @@
 #include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/bundle.hpp"
-#include "host/console.hpp"
-#include "host/end_screen.hpp"
 #include "host/errors.hpp"
 #include "host/image_input.hpp"
-#include "host/terminal/terminal_player.hpp"
-#include "host/window/window_player.hpp"
+#include "host/play.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -42,54 +34,14 @@ void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--stats", args.stats, "At the end, print frame timing and CPU use of the window to standard error");
 }
 
-// The end screen goes to the terminal the program was started from: standard output, or
-// standard error when standard output was redirected (it then has the exit text).
-void showEndScreen(const host::RunOutcome& outcome) {
-    std::FILE* terminal = ::isatty(STDOUT_FILENO) != 0 ? stdout : ::isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
-    if (terminal == nullptr) return;
-    std::fflush(stdout);
-    const auto text = host::renderEndScreen(outcome.textScreen, outcome.cursorRow, host::terminalColoursFromEnvironment());
-    std::fwrite(text.data(), 1, text.size(), terminal);
-    std::fflush(terminal);
-}
-
 int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
-    // On a terminal the exit text shows as part of the end screen; elsewhere standard output
-    // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
-    // keeps its cursor in the top-left corner.
-    host::StreamConsole stream(stdout);
-    machine::ConsoleOutput* console = ::isatty(STDOUT_FILENO) != 0 ? nullptr : &stream;
-
-    std::optional<host::RunOutcome> outcome;
-    if (!args.terminal && host::window::displayAvailable()) {
-        host::window::WindowOptions options;
-        options.title = title;
-        options.integerScale = args.integerScale;
-        options.fullscreen = args.fullscreen;
-        options.stats = args.stats;
-        std::string why;
-        const auto result = host::window::playInWindow(image, console, options, why);
-        if (result) {
-            if (result->signal != 0) {
-                std::signal(result->signal, SIG_DFL);
-                std::raise(result->signal);
-            }
-            if (result->closed) return 0;
-            outcome = result->outcome;
-        } else if (host::terminal::terminalAvailable()) {
-            fmt::print(stderr, "retrace: cannot open a window ({}): playing in the terminal\n", why);
-        } else {
-            throw host::InputError(fmt::format("cannot open a window ({}) and there is no terminal to play in", why));
-        }
-    }
-    if (!outcome) {
-        if (!host::terminal::terminalAvailable()) {
-            throw host::InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
-        }
-        outcome = host::terminal::playInTerminal(image, console);
-    }
-    showEndScreen(*outcome);
-    return outcome->exitCode.value_or(0);
+    host::PlayRequest request;
+    request.title = title;
+    request.terminal = args.terminal;
+    request.integerScale = args.integerScale;
+    request.fullscreen = args.fullscreen;
+    request.stats = args.stats;
+    return host::playIntro(image, request);
 }
 
 int playFile(const std::string& file, const PlayArgs& args) {

@@ -1,16 +1,12 @@
 #include "host/bundle.hpp"
 
-#include <sys/stat.h>
+#include <sys/auxv.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <fstream>
 
-#include <fmt/format.h>
-
-#include "host/atomic_file.hpp"
-#include "host/errors.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {
@@ -79,21 +75,12 @@ std::optional<std::vector<std::uint8_t>> readBundledImage(const std::filesystem:
     return image;
 }
 
-std::optional<std::vector<std::uint8_t>> selfBundledImage() { return readBundledImage(kSelf); }
-
-void writeBundle(std::span<const std::uint8_t> image, const std::filesystem::path& out) {
-    if (image.size() != player::content::kImageSize) {
-        throw InputError(fmt::format("bundle: not a content image: {} bytes", image.size()));
-    }
-    std::ifstream in(kSelf, std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> self(in ? static_cast<std::size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(self.data()), static_cast<std::streamsize>(self.size()));
-    if (!in || self.empty()) throw InputError("bundle: cannot read this executable (/proc/self/exe)");
-    const auto bytes = makeBundle(self, image);
-    AtomicFile file(out, 0777);
-    file.write(bytes);
-    file.commit();
+std::optional<std::vector<std::uint8_t>> selfBundledImage() {
+    if (::access(kSelf, F_OK) == 0) return readBundledImage(kSelf);
+    // No /proc (a bare chroot, say): the name the program was started by still leads to it.
+    const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (started == nullptr) return std::nullopt;
+    return readBundledImage(started);
 }
 
 }  // namespace retrace::host

@@ -1,7 +1,7 @@
-// Bundles: a copy of the retrace executable that carries one content image, so that running
-// it plays that image with no arguments.
+// Bundles: a copy of the stand-alone player (retrace-player) that carries one content image,
+// so that running it plays that image with no arguments. Writing one: bundle_writer.hpp.
 //
-// Layout of a bundle: the executable's bytes, the image's bytes, then a 16-byte trailer:
+// Layout of a bundle: the player's bytes, the image's bytes, then a 16-byte trailer:
 //   bytes 0..7   "RTRCIMG1"
 //   bytes 8..15  the image's length, little-endian (always the content image size)
 // The loader ignores bytes after the end of an ELF file, so the executable runs unchanged.
@@ -27,9 +27,8 @@ std::vector<std::uint8_t> makeBundle(std::span<const std::uint8_t> executable, s
 // The image the file at path carries, read from its end only; nullopt if it carries none or
 // cannot be read.
 std::optional<std::vector<std::uint8_t>> readBundledImage(const std::filesystem::path& path);
-// The image this running executable carries.
+// The image this running executable carries (found through /proc/self/exe, or where there is
+// no /proc through the name it was started by).
 std::optional<std::vector<std::uint8_t>> selfBundledImage();
-// Writes an executable bundle at out (mode 755, replaced atomically). Throws InputError.
-void writeBundle(std::span<const std::uint8_t> image, const std::filesystem::path& out);
 
 }  // namespace retrace::host

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bundles: retrace bundle writes an executable that plays its own image with no arguments and
-# still answers --help; bundling a bundle replaces its image; bad input leaves no file behind.
+# Bundles: retrace bundle writes the stand-alone player with an image appended, which plays its
+# own image with no arguments and answers --help; bundling a bundle replaces its image; bad
+# input leaves no file behind.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -10,21 +11,43 @@ make_test_image "$test_work/test.img"
 
 "$retrace" bundle "$test_work/test.img" -o "$test_work/show"
 [ -x "$test_work/show" ] || fail "the bundle is not executable"
-[ "$(stat -c %s "$test_work/show")" -eq $(($(stat -c %s "$retrace") + 159097 + 16)) ] || fail "bundle size"
+player="$(dirname "$retrace")/retrace-player"
+[ "$(stat -c %s "$test_work/show")" -eq $(($(stat -c %s "$player") + 159097 + 16)) ] || fail "bundle size"
+cmp -s -n "$(stat -c %s "$player")" "$player" "$test_work/show" || fail "the bundle does not start with the player"
 "$test_work/show" --help >"$test_work/help" || fail "--help failed"
 grep -q "Usage:" "$test_work/help" || fail "--help: $(head -3 "$test_work/help")"
 
 # A bundle of a bundle carries the new image only.
 cp "$test_work/test.img" "$test_work/other.img"
 printf '\x3f\x3f\x00' | dd of="$test_work/other.img" bs=1 seek=94332 conv=notrunc status=none  # colour 1: yellow
-"$test_work/show" bundle "$test_work/other.img" -o "$test_work/show2"
-[ "$(stat -c %s "$test_work/show2")" -eq "$(stat -c %s "$test_work/show")" ] || fail "bundle of a bundle grew"
+"$retrace" bundle "$test_work/other.img" -o "$test_work/show2"
+"$retrace" bundle "$test_work/show2" -o "$test_work/show3"
+[ "$(stat -c %s "$test_work/show3")" -eq "$(stat -c %s "$test_work/show")" ] || fail "bundle of a bundle grew"
+cmp -s "$test_work/show2" "$test_work/show3" || fail "a bundle of a bundle differs from a bundle of its image"
 
 # Bad input: an error naming the file, and no output.
 head -c 1000 /dev/zero >"$test_work/bad.img"
 if "$retrace" bundle "$test_work/bad.img" -o "$test_work/none" 2>"$test_work/err"; then fail "bad image bundled"; fi
 grep -q "bad.img" "$test_work/err" || fail "message: $(cat "$test_work/err")"
 [ ! -e "$test_work/none" ] || fail "a bundle was written for a bad image"
+
+# retrace finds the player beside itself (the build tree) or in libexec/retrace (installed);
+# without it, bundle says so and writes nothing.
+mkdir "$test_work/alone"
+cp "$retrace" "$test_work/alone/retrace"
+if "$test_work/alone/retrace" bundle "$test_work/test.img" -o "$test_work/none" 2>"$test_work/err"; then
+  fail "bundled with no player"
+fi
+grep -q "the player to bundle is missing" "$test_work/err" || fail "no player: $(cat "$test_work/err")"
+[ ! -e "$test_work/none" ] || fail "a bundle was written with no player"
+build=$(dirname "$retrace")
+if [ -f "$build/cmake_install.cmake" ] && command -v cmake >/dev/null; then
+  cmake --install "$build" --prefix "$test_work/prefix" >/dev/null || fail "cmake --install failed"
+  [ -x "$test_work/prefix/bin/retrace" ] || { mkdir -p "$test_work/prefix/bin"; cp "$retrace" "$test_work/prefix/bin/"; }
+  "$test_work/prefix/bin/retrace" bundle "$test_work/test.img" -o "$test_work/installed" ||
+    fail "an installed retrace cannot bundle"
+  cmp -s "$test_work/installed" "$test_work/show" || fail "the installed retrace bundles another player"
+fi
 
 # Run with no arguments, the bundle plays its own image (in the terminal: no display here).
 shows() {  # the left half's colour as 24-bit SGR

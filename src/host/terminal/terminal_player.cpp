@@ -57,11 +57,25 @@ void restoreFromSignal(int sig) {
 
 void noteResize(int) { gResized = true; }
 
+// The controlling terminal, read and written: /dev/tty, or where there is none (a bare root)
+// standard input when that is a terminal open both ways. -1 when there is no terminal.
+int openTerminal() {
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && ::isatty(STDIN_FILENO) != 0 && (::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR) {
+        fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    }
+    if (fd >= 0 && ::isatty(fd) == 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The controlling terminal in raw input mode on its alternate screen, for the show's length.
 class Tty {
 public:
     Tty() {
-        fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fd_ = openTerminal();
         if (fd_ < 0) throw InputError("no display and no terminal to play in");
         if (::tcgetattr(fd_, &saved_) != 0) {
             ::close(fd_);
@@ -193,11 +207,10 @@ private:
 }  // namespace
 
 bool terminalAvailable() {
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = openTerminal();
     if (fd < 0) return false;
-    const bool tty = ::isatty(fd) != 0;
     ::close(fd);
-    return tty;
+    return true;
 }
 
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,

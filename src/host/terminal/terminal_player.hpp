@@ -16,7 +16,8 @@
 
 namespace retrace::host::terminal {
 
-// True when a terminal to play in can be opened (the controlling terminal, /dev/tty).
+// True when a terminal to play in can be opened: the controlling terminal (/dev/tty), or
+// where /dev/tty is missing, standard input if it is a terminal open for reading and writing.
 bool terminalAvailable();
 
 // Throws InputError when there is no terminal.

@@ -1,0 +1,72 @@
+#include "host/play.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "host/console.hpp"
+#include "host/end_screen.hpp"
+#include "host/errors.hpp"
+#include "host/terminal/terminal_player.hpp"
+#include "host/window/window_player.hpp"
+
+namespace retrace::host {
+namespace {
+
+// The end screen goes to the terminal the program was started from: standard output, or
+// standard error when standard output was redirected (it then has the exit text).
+void showEndScreen(const RunOutcome& outcome) {
+    std::FILE* terminal = ::isatty(STDOUT_FILENO) != 0 ? stdout : ::isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
+    if (terminal == nullptr) return;
+    std::fflush(stdout);
+    const auto text = renderEndScreen(outcome.textScreen, outcome.cursorRow, terminalColoursFromEnvironment());
+    std::fwrite(text.data(), 1, text.size(), terminal);
+    std::fflush(terminal);
+}
+
+}  // namespace
+
+int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request) {
+    // On a terminal the exit text shows as part of the end screen; elsewhere standard output
+    // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
+    // keeps its cursor in the top-left corner.
+    StreamConsole stream(stdout);
+    machine::ConsoleOutput* console = ::isatty(STDOUT_FILENO) != 0 ? nullptr : &stream;
+
+    std::optional<RunOutcome> outcome;
+    if (!request.terminal && window::displayAvailable()) {
+        window::WindowOptions options;
+        options.title = request.title;
+        options.integerScale = request.integerScale;
+        options.fullscreen = request.fullscreen;
+        options.stats = request.stats;
+        std::string why;
+        const auto result = window::playInWindow(image, console, options, why);
+        if (result) {
+            if (result->signal != 0) {
+                std::signal(result->signal, SIG_DFL);
+                std::raise(result->signal);
+            }
+            if (result->closed) return 0;
+            outcome = result->outcome;
+        } else if (terminal::terminalAvailable()) {
+            fmt::print(stderr, "retrace: cannot open a window ({}): playing in the terminal\n", why);
+        } else {
+            throw InputError(fmt::format("cannot open a window ({}) and there is no terminal to play in", why));
+        }
+    }
+    if (!outcome) {
+        if (!terminal::terminalAvailable()) {
+            throw InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
+        }
+        outcome = terminal::playInTerminal(image, console);
+    }
+    showEndScreen(*outcome);
+    return outcome->exitCode.value_or(0);
+}
+
+}  // namespace retrace::host

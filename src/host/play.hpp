@@ -1,0 +1,26 @@
+// Playing an intro for a person at a terminal: in a window where a display can be opened, in
+// the terminal otherwise, then the end screen on the terminal the program was started from.
+// Shared by the retrace command and the stand-alone bundle player.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "player/content/content_image.hpp"
+
+namespace retrace::host {
+
+struct PlayRequest {
+    std::string title = "retrace";  // the window's title
+    bool terminal = false;          // play in the terminal even where a window could open
+    bool integerScale = false;
+    bool fullscreen = false;
+    bool stats = false;
+};
+
+// Plays the image and returns the program's exit code. Throws InputError when there is
+// neither a display nor a terminal to play in.
+int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request);
+
+}  // namespace retrace::host

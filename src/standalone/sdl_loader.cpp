@@ -1,0 +1,142 @@
+// The window player's SDL functions for the stand-alone player, which links no SDL: the first
+// SDL_Init loads the system's libSDL2 and every call goes through it. Where SDL cannot be
+// loaded, SDL_Init fails with the loader's reason, so the player plays in the terminal; the
+// player itself needs only the C library to start.
+//
+// Only the functions the window player calls are here; a new call there is a link error here.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// SDL 2.0.5 is the first with every function below.
+constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
+
+#define RETRACE_SDL_FUNCTIONS(X)                                                                                       \
+    X(SDL_Init)                                                                                                        \
+    X(SDL_Quit)                                                                                                        \
+    X(SDL_GetError)                                                                                                    \
+    X(SDL_SetHint)                                                                                                     \
+    X(SDL_CreateWindow)                                                                                                \
+    X(SDL_DestroyWindow)                                                                                               \
+    X(SDL_GetWindowFlags)                                                                                              \
+    X(SDL_SetWindowFullscreen)                                                                                         \
+    X(SDL_SetWindowMinimumSize)                                                                                        \
+    X(SDL_ShowCursor)                                                                                                  \
+    X(SDL_CreateRenderer)                                                                                              \
+    X(SDL_DestroyRenderer)                                                                                             \
+    X(SDL_RenderSetLogicalSize)                                                                                        \
+    X(SDL_RenderSetIntegerScale)                                                                                       \
+    X(SDL_SetRenderDrawColor)                                                                                          \
+    X(SDL_RenderClear)                                                                                                 \
+    X(SDL_RenderCopy)                                                                                                  \
+    X(SDL_RenderPresent)                                                                                               \
+    X(SDL_CreateTexture)                                                                                               \
+    X(SDL_DestroyTexture)                                                                                              \
+    X(SDL_UpdateTexture)                                                                                               \
+    X(SDL_RegisterEvents)                                                                                              \
+    X(SDL_PushEvent)                                                                                                   \
+    X(SDL_PollEvent)                                                                                                   \
+    X(SDL_WaitEventTimeout)
+
+struct Sdl {
+#define RETRACE_SDL_POINTER(name) decltype(&::name) name = nullptr;
+    RETRACE_SDL_FUNCTIONS(RETRACE_SDL_POINTER)
+#undef RETRACE_SDL_POINTER
+    bool loaded = false;
+    std::string error;  // why it is not loaded
+};
+
+Sdl load() {
+    Sdl sdl;
+    void* library = nullptr;
+    for (const char* name : kLibraries) {
+        library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) break;
+        if (sdl.error.empty()) sdl.error = std::string("SDL cannot be loaded: ") + ::dlerror();
+    }
+    if (library == nullptr) return sdl;
+#define RETRACE_SDL_RESOLVE(name)                                                                                      \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(library, #name));                                          \
+    if (sdl.name == nullptr) {                                                                                         \
+        sdl.error = "the system's SDL is older than 2.0.5: it has no " #name;                                          \
+        ::dlclose(library);                                                                                            \
+        return sdl;                                                                                                    \
+    }
+    RETRACE_SDL_FUNCTIONS(RETRACE_SDL_RESOLVE)
+#undef RETRACE_SDL_RESOLVE
+    sdl.loaded = true;
+    sdl.error.clear();
+    return sdl;
+}
+
+const Sdl& sdl() {
+    static const Sdl loaded = load();
+    return loaded;
+}
+
+// Every call but SDL_Init, SDL_GetError, SDL_SetHint and SDL_Quit comes after SDL_Init succeeded.
+const Sdl& ready() {
+    const Sdl& s = sdl();
+    if (!s.loaded) {
+        std::fputs("retrace-player: an SDL function was called without SDL\n", stderr);
+        std::abort();
+    }
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+int SDL_Init(Uint32 flags) { return sdl().loaded ? sdl().SDL_Init(flags) : -1; }
+void SDL_Quit() {
+    if (sdl().loaded) sdl().SDL_Quit();
+}
+const char* SDL_GetError() { return sdl().loaded ? sdl().SDL_GetError() : sdl().error.c_str(); }
+SDL_bool SDL_SetHint(const char* name, const char* value) { return sdl().loaded ? sdl().SDL_SetHint(name, value) : SDL_FALSE; }
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+    return ready().SDL_CreateWindow(title, x, y, w, h, flags);
+}
+void SDL_DestroyWindow(SDL_Window* window) { ready().SDL_DestroyWindow(window); }
+Uint32 SDL_GetWindowFlags(SDL_Window* window) { return ready().SDL_GetWindowFlags(window); }
+int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) { return ready().SDL_SetWindowFullscreen(window, flags); }
+void SDL_SetWindowMinimumSize(SDL_Window* window, int w, int h) { ready().SDL_SetWindowMinimumSize(window, w, h); }
+int SDL_ShowCursor(int toggle) { return ready().SDL_ShowCursor(toggle); }
+
+SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    return ready().SDL_CreateRenderer(window, index, flags);
+}
+void SDL_DestroyRenderer(SDL_Renderer* renderer) { ready().SDL_DestroyRenderer(renderer); }
+int SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h) { return ready().SDL_RenderSetLogicalSize(renderer, w, h); }
+int SDL_RenderSetIntegerScale(SDL_Renderer* renderer, SDL_bool enable) {
+    return ready().SDL_RenderSetIntegerScale(renderer, enable);
+}
+int SDL_SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    return ready().SDL_SetRenderDrawColor(renderer, r, g, b, a);
+}
+int SDL_RenderClear(SDL_Renderer* renderer) { return ready().SDL_RenderClear(renderer); }
+int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect* dst) {
+    return ready().SDL_RenderCopy(renderer, texture, src, dst);
+}
+void SDL_RenderPresent(SDL_Renderer* renderer) { ready().SDL_RenderPresent(renderer); }
+
+SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
+    return ready().SDL_CreateTexture(renderer, format, access, w, h);
+}
+void SDL_DestroyTexture(SDL_Texture* texture) { ready().SDL_DestroyTexture(texture); }
+int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    return ready().SDL_UpdateTexture(texture, rect, pixels, pitch);
+}
+
+Uint32 SDL_RegisterEvents(int count) { return ready().SDL_RegisterEvents(count); }
+int SDL_PushEvent(SDL_Event* event) { return ready().SDL_PushEvent(event); }
+int SDL_PollEvent(SDL_Event* event) { return ready().SDL_PollEvent(event); }
+int SDL_WaitEventTimeout(SDL_Event* event, int timeout) { return ready().SDL_WaitEventTimeout(event, timeout); }
+
+}  // extern "C"
