@@ -14,6 +14,7 @@
 #include "host/builtin_intro.hpp"
 #include "host/console.hpp"
 #include "host/errors.hpp"
+#include "host/record/gif_writer.hpp"
 #include "host/record/progress.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recorder.hpp"
@@ -76,8 +77,12 @@ int record(const RecordArgs& args) {
     // With the frames on standard output, the show's own output goes to standard error.
     host::StreamConsole console(toStdout ? stderr : stdout);
     Progress progress(plan.total(), Progress::wanted(stderr, args.quiet));
-    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&progress] {
+    std::uint64_t done = 0;
+    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&] {
         StopOnSignal::check();
+        if (format == Format::Gif && ++done % 64 == 0) {
+            progress.setNote(largeGifNote(writer->bytesWritten(), done, plan.total()));
+        }
         progress.frameDone();
     });
     writer->finish();
@@ -86,6 +91,10 @@ int record(const RecordArgs& args) {
         const auto size = chooseSize(format, output);
         fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", args.out, formatName(format),
                    size.width(), size.height(), frames, static_cast<double>(frames) / kDisplayRate);
+        if (writer->bytesWritten() > kLargeGifBytes) {
+            fmt::print(stderr, "retrace: note: the GIF is {:.0f} MB; --seconds S or --size exact make it smaller\n",
+                       static_cast<double>(writer->bytesWritten()) / 1e6);
+        }
     }
     return 0;
 }
