@@ -1,23 +1,15 @@
 // retrace record: runs an intro headless, faster than real time, and writes what the display
 // shows to a video, an animation, numbered PNGs or a raw frame stream.
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
-#include "host/builtin_intro.hpp"
-#include "host/console.hpp"
 #include "host/errors.hpp"
-#include "host/record/gif_writer.hpp"
-#include "host/record/progress.hpp"
-#include "host/record/rates.hpp"
-#include "host/record/recorder.hpp"
+#include "host/record/recording.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -60,42 +52,17 @@ struct RecordArgs {
 };
 
 int record(const RecordArgs& args) {
-    using namespace host::record;
     const ImageBytes image = loadImage(args.content.image);
-    const Format format = formatFor(args.out, args.format);
-    OutputOptions output = outputOptions(args.size);
-    output.lossless = args.lossless;
-    output.codec = args.codec;
-
-    const Plan plan = planRecording(image.span(), contentOptions(args.content));
-    for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
-    if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
-
+    host::record::RecordRequest request;
+    request.content = contentOptions(args.content);
+    request.output = outputOptions(args.size);
+    request.output.lossless = args.lossless;
+    request.output.codec = args.codec;
+    request.out = args.out;
+    request.format = args.format;
+    request.quiet = args.quiet;
     const StopOnSignal stopOnSignal;
-    auto writer = openWriter(format, args.out, output);
-    const bool toStdout = args.out == "-";
-    // With the frames on standard output, the show's own output goes to standard error.
-    host::StreamConsole console(toStdout ? stderr : stdout);
-    Progress progress(plan.total(), Progress::wanted(stderr, args.quiet));
-    std::uint64_t done = 0;
-    const std::uint64_t frames = runPlan(image.span(), plan, *writer, &console, [&] {
-        StopOnSignal::check();
-        if (format == Format::Gif && ++done % 64 == 0) {
-            progress.setNote(largeGifNote(writer->bytesWritten(), done, plan.total()));
-        }
-        progress.frameDone();
-    });
-    writer->finish();
-    progress.finish();
-    if (Progress::wanted(stderr, args.quiet)) {
-        const auto size = chooseSize(format, output);
-        fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", args.out, formatName(format),
-                   size.width(), size.height(), frames, static_cast<double>(frames) / kDisplayRate);
-        if (writer->bytesWritten() > kLargeGifBytes) {
-            fmt::print(stderr, "retrace: note: the GIF is {:.0f} MB; --seconds S or --size exact make it smaller\n",
-                       static_cast<double>(writer->bytesWritten()) / 1e6);
-        }
-    }
+    host::record::record(image.span(), request, [] { StopOnSignal::check(); });
     return 0;
 }
 

@@ -70,6 +70,25 @@ if "$retrace" shot "$work/show.img" --frame $frames -o "$work/none.png" 2>"$work
 grep -q "has $frames frames" "$work/err" || fail "message: $(cat "$work/err")"
 [ ! -e "$work/none.png" ] || fail "shot past the end wrote a file"
 
+# The same options plan the same recording for shot as for record: frame N of the shot is frame
+# N of the raw stream, also where the options reach past the default recording (--frames alone
+# has no automatic Esc) or into the end screen.
+while read -r frame options; do
+  # shellcheck disable=SC2086
+  "$retrace" record "$work/show.img" -o "$work/opt.rgb" $options >/dev/null
+  # shellcheck disable=SC2086
+  "$retrace" shot "$work/show.img" --frame "$frame" -o "$work/opt.png" $options >/dev/null ||
+    fail "shot --frame $frame $options"
+  ffmpeg -v error -i "$work/opt.png" -f rawvideo -pix_fmt rgb24 -y "$work/opt-shot.rgb"
+  cmp -s "$work/opt-shot.rgb" <(tail -c +$((frame * 768000 + 1)) "$work/opt.rgb" | head -c 768000) ||
+    fail "shot --frame $frame $options is not frame $frame of record $options"
+done <<'CASES'
+250 --frames 300
+60 --passes 2 --hold 0
+40 --keys esc@9 --hold 1
+100 --seconds 2 --passes 1
+CASES
+
 # --passes, --hold, --seconds, --keys change the content.
 "$retrace" record "$work/show.img" -o "$work/p2.rgb" --passes 2 --hold 0 >/dev/null
 [ "$(stat -c %s "$work/p2.rgb")" -eq $((64 * 640 * 400 * 3)) ] || fail "--passes 2 --hold 0"
