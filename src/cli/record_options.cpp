@@ -27,7 +27,7 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
                    "Keys to press: KEY@F,... presses and releases KEY right after frame F; +KEY holds, -KEY "
                    "releases; F may be 'start' (typed ahead). Without --passes, no automatic Esc. KEY: esc, "
                    "kpminus, kpplus, space, a..z, 0..9, minus, equals, lshift, lctrl, lalt, enter, f1..f12, up, ... "
-                   "or sc:XX (hex make code)");
+                   "or sc:XX (hex make code); raw:XX delivers the one byte XX to the keyboard port by itself");
     cmd.add_option("--hold", args.hold,
                    "Seconds of the end screen after the program ends (default 2 with the automatic Esc, else 0)")
         ->check(CLI::Range(0.0, kMaxSeconds));
