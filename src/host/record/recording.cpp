@@ -48,7 +48,7 @@ RecordResult record(ImageSpan image, const RecordRequest& request, const std::fu
     Progress progress(plan.total(), shown);
     const bool gif = result.format == Format::Gif;
     std::uint64_t done = 0;
-    result.frames = runPlan(image, plan, *writer, &console, [&] {
+    result.frames = runPlan(image, plan, *writer, request.programOutput ? &console : nullptr, [&] {
         if (onFrame) onFrame();
         if (gif && ++done % 64 == 0) progress.setNote(largeGifNote(writer->bytesWritten(), done, plan.total()));
         progress.frameDone();

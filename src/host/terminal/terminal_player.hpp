@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "host/key_script.hpp"
 #include "host/runner.hpp"
 #include "machine/host_interfaces.hpp"
 
@@ -19,8 +20,9 @@ namespace retrace::host::terminal {
 // True when a terminal to play in can be opened (the controlling terminal, /dev/tty).
 bool terminalAvailable();
 
-// Throws InputError when there is no terminal.
+// Throws InputError when there is no terminal. keyLog, when given, keeps the keys the show
+// was given, to replay the session.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console);
+                          machine::ConsoleOutput* console, KeyLog* keyLog = nullptr);
 
 }  // namespace retrace::host::terminal
