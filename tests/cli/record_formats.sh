@@ -25,6 +25,9 @@ cmp -s "$work/a.rgb" "$work/b.rgb" || fail "raw output differs between runs"
   "h264 640 480 yuv420p 35043/500 " ] || fail "mp4: $(probe "$work/a.mp4" stream=codec_name,pix_fmt,width,height,r_frame_rate)"
 [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$work/a.mp4")" -eq $frames ] \
   || fail "mp4 frame count"
+# The encoder runs on its own thread, a few frames behind the show: the file is the same every time.
+"$retrace" record "$work/show.img" -o "$work/b.mp4" >/dev/null
+cmp -s "$work/a.mp4" "$work/b.mp4" || fail "mp4 differs between runs"
 # Its last frame is the end screen: yellow text on blue at the top left, black elsewhere.
 ffmpeg -v error -sseof -0.05 -i "$work/a.mp4" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$work/last.rgb"
 corner=$(od -An -tu1 -j $(((20 * 640 + 600) * 3)) -N3 "$work/last.rgb" | tr -s ' ')
