@@ -8,11 +8,14 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "host/atomic_file.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/bundle.hpp"
 #include "host/errors.hpp"
 #include "host/image_input.hpp"
+#include "host/key_script.hpp"
 #include "host/play.hpp"
+#include "host/record/recording.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -25,6 +28,9 @@ struct PlayArgs {
     bool integerScale = false;
     bool fullscreen = false;
     bool stats = false;
+    std::string saveKeys;  // the session's keys, as a key script
+    std::string record;    // a recording of the session, made when it ends
+    std::string shots;     // where the window's screenshot key writes
 };
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
@@ -32,22 +38,72 @@ void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--integer-scale", args.integerScale, "Scale the window's 640x480 picture by whole numbers only");
     app.add_flag("--fullscreen", args.fullscreen, "Start in fullscreen (F11 or Alt+Enter switch)");
     app.add_flag("--stats", args.stats, "At the end, print frame timing and CPU use of the window to standard error");
+    app.add_option("--save-keys", args.saveKeys,
+                   "At the end, write the keys the show was given, with their frames, to this file in the --keys "
+                   "notation (record --keys-file FILE replays the session frame for frame)");
+    app.add_option("--shots", args.shots,
+                   "Folder for the window's screenshots (F12 or Ctrl+F5: the frame on screen as retrace shot "
+                   "writes it, NAME-FRAME.png; default: the current folder)");
+    app.add_option("--record", args.record,
+                   "When the show ends, record it from its keys to this output as record -o does (its format "
+                   "from the name), headless, with 2 s of the end screen");
 }
 
-int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
+// Writes the session's keys as a key script, whole or not at all.
+void saveKeys(const std::string& path, const host::KeyLog& log) {
+    const std::string text = host::keyScriptText(log.events()) + "\n";
+    host::AtomicFile file(path);
+    file.write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    file.commit();
+}
+
+// Records the session that just ended from its keys.
+void recordSession(ImageSpan image, const std::string& out, const host::KeyLog& log) {
+    host::record::RecordRequest request;
+    request.content.keys = host::keyScriptText(log.events());
+    request.content.holdSeconds = 2.0;
+    request.out = out;
+    request.programOutput = false;  // the session has printed it already
+    host::record::record(image, request);
+}
+
+int play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args) {
+    std::error_code ec;
+    if (!args.shots.empty() && !std::filesystem::is_directory(args.shots, ec)) {
+        throw host::InputError(fmt::format("{}: not a folder (--shots)", args.shots));
+    }
+    if (args.record == "-") throw host::InputError("play: --record needs a file or folder, not standard output");
+    host::KeyLog keyLog;
+    bool ended = false;
+
     host::PlayRequest request;
     request.title = title;
     request.terminal = args.terminal;
     request.integerScale = args.integerScale;
     request.fullscreen = args.fullscreen;
     request.stats = args.stats;
-    return host::playIntro(image, request);
+    request.keyLog = args.saveKeys.empty() && args.record.empty() ? nullptr : &keyLog;
+    request.shotName = name;
+    if (!args.shots.empty()) request.shotsDir = args.shots;
+    request.writeShot = [](const std::filesystem::path& path, const std::uint8_t* rgb) {
+        host::record::writeShot(path, rgb, {});
+    };
+    request.sessionEnded = [&](bool showEnded) {
+        ended = showEnded;
+        if (!args.saveKeys.empty()) saveKeys(args.saveKeys, keyLog);
+    };
+    const int exitCode = host::playIntro(image, request);
+    if (!args.record.empty()) {
+        if (!ended) throw host::InputError("play: the show did not end: nothing recorded");
+        recordSession(image, args.record, keyLog);
+    }
+    return exitCode;
 }
 
 int playFile(const std::string& file, const PlayArgs& args) {
     const auto found = host::resolveImage(file);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, args);
+    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
 }
 
 std::string executableName() {
@@ -76,9 +132,9 @@ Action addDefaultPlay(CLI::App& app) {
     return [args, file] {
         if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
-            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
+            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
         }
-        return play(host::builtinIntro(), "retrace", *args);
+        return play(host::builtinIntro(), "retrace", "retrace", *args);
     };
 }
 

@@ -1,28 +1,18 @@
 // retrace record: runs an intro headless, faster than real time, and writes what the display
 // shows to a video, an animation, numbered PNGs or a raw frame stream.
 #include <csignal>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
-
-#include <sys/statvfs.h>
 
 #include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
-#include "host/builtin_intro.hpp"
-#include "host/console.hpp"
 #include "host/errors.hpp"
-#include "host/output_place.hpp"
-#include "host/record/output_file.hpp"
-#include "host/record/progress.hpp"
 #include "host/record/rates.hpp"
-#include "host/record/recorder.hpp"
+#include "host/record/recording.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -68,94 +58,37 @@ struct RecordArgs {
     bool quiet = false;
 };
 
-std::string bytesText(double bytes) {
-    if (bytes >= 1e9) return fmt::format("{:.1f} GB", bytes / 1e9);
-    if (bytes >= 1e6) return fmt::format("{:.1f} MB", bytes / 1e6);
-    return fmt::format("{:.0f} kB", bytes / 1e3);
-}
-
-// A raw recording's size is known before it starts: one that cannot fit is refused up front.
-void refuseIfTooLarge(host::record::Format format, const host::record::OutputSize& size, std::uint64_t frames,
-                      const std::string& out) {
-    if (format != host::record::Format::Raw || out == "-" || host::record::isSpecialFile(out)) return;
-    const std::filesystem::path target = host::resolveOutput(out);
-    struct statvfs disk {};
-    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-    if (::statvfs(folder.c_str(), &disk) != 0) return;
-    const double frameBytes = static_cast<double>(size.width()) * size.height() * 3;
-    const double needed = frameBytes * static_cast<double>(frames);
-    const double free = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
-    if (needed > free) {
-        throw host::InputError(fmt::format("{}: {} frames need {}, and the disk has {} free", out, frames,
-                                           bytesText(needed), bytesText(free)));
-    }
-}
-
-// Records one image to `out`; alone, with the progress line, the notes and the show's own output.
-// Returns what was written: "(FORMAT, WxH): N frames, S s". `inputFile` is the file the image came
-// from (empty for the built-in intro): never the output.
-std::string recordImage(ImageBytes::Span image, const std::string& inputFile, const RecordArgs& args,
-                        const std::string& out, bool alone) {
-    using namespace host::record;
-    if (out != "-" && !inputFile.empty()) {
-        const std::filesystem::path input = inputFile;
-        host::refuseInputAsOutput(out, std::span(&input, 1));
-    }
-    const Format format = formatFor(out, args.format);
-    OutputOptions output = outputOptions(args.size);
-    output.lossless = args.lossless;
-    output.codec = args.codec;
-
-    // Planning runs the show once without pixels to find its length: say so on a terminal,
-    // as a long one takes a while before the first frame is recorded.
-    const bool showProgress = alone && Progress::wanted(stderr, args.quiet);
-    if (showProgress) {
-        fmt::print(stderr, "\rplanning: running the show once to find its length{}...",
-                   args.content.frames ? fmt::format(" (at most {} frames)", *args.content.frames) : "");
-        std::fflush(stderr);
-    }
-    const Plan plan = [&] {
-        struct ClearLine {
-            bool on;
-            ~ClearLine() {
-                if (on) std::fputs("\r\x1b[K", stderr);
-            }
-        } clear{showProgress};
-        return planRecording(image, contentOptions(args.content));
-    }();
-    if (alone) {
-        for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
-    }
-    if (plan.total() == 0) throw host::InputError("record: the recording holds no frame");
-    refuseIfTooLarge(format, chooseSize(format, output), plan.total(), out);
-
-    auto writer = openWriter(format, out, output);
-    const bool toStdout = out == "-";
-    // With the frames on standard output, the show's own output goes to standard error; in a
-    // batch it goes nowhere.
-    host::StreamConsole console(toStdout ? stderr : stdout);
-    Progress progress(plan.total(), alone && Progress::wanted(stderr, args.quiet));
-    const std::uint64_t frames = runPlan(image, plan, *writer, alone ? &console : nullptr, [&progress] {
-        StopOnSignal::check();
-        progress.frameDone();
-    });
-    writer->finish();
-    progress.finish();
-    const auto size = chooseSize(format, output);
-    return fmt::format("({}, {}x{}): {} frames, {:.2f} s", formatName(format), size.width(), size.height(), frames,
-                       static_cast<double>(frames) / kDisplayRate);
+host::record::RecordRequest recordRequest(const RecordArgs& args, const std::string& out, const std::string& inputFile) {
+    host::record::RecordRequest request;
+    request.content = contentOptions(args.content);
+    request.output = outputOptions(args.size);
+    request.output.lossless = args.lossless;
+    request.output.codec = args.codec;
+    request.out = out;
+    request.format = args.format;
+    request.quiet = args.quiet;
+    request.inputFile = inputFile;
+    return request;
 }
 
 int record(const RecordArgs& args) {
     const StopOnSignal stopOnSignal;
+    const auto onFrame = [] { StopOnSignal::check(); };
     if (isBatch(args.content.images, args.out)) {
-        return runBatch(args.content.images, args.out, args.jobs, [&args](const host::FoundImage& image, const std::string& out) {
-            return recordImage(ImageBytes::Span(image.bytes.data(), image.bytes.size()), image.file, args, out, false);
+        return runBatch(args.content.images, args.out, args.jobs, [&](const host::FoundImage& image, const std::string& out) {
+            // In a batch each intro gets one line: no progress line, notes or program output.
+            auto request = recordRequest(args, out, image.file);
+            request.quiet = true;
+            request.notes = false;
+            request.programOutput = false;
+            const auto result = host::record::record(ImageBytes::Span(image.bytes.data(), image.bytes.size()), request, onFrame);
+            return fmt::format("({}, {}x{}): {} frames, {:.2f} s", host::record::formatName(result.format),
+                               result.size.width(), result.size.height(), result.frames,
+                               static_cast<double>(result.frames) / host::record::kDisplayRate);
         });
     }
     const ImageBytes image = loadImage(args.content.images);
-    const auto what = recordImage(image.span(), image.file(), args, args.out, true);
-    if (host::record::Progress::wanted(stderr, args.quiet)) fmt::print(stderr, "retrace: wrote {} {}\n", args.out, what);
+    host::record::record(image.span(), recordRequest(args, args.out, image.file()), onFrame);
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/record_options.hpp"
 
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "cli/batch.hpp"
@@ -7,6 +9,7 @@
 #include "cli/commands.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/errors.hpp"
+#include "host/image_file.hpp"
 #include "host/image_input.hpp"
 #include "host/record/rates.hpp"
 
@@ -14,7 +17,24 @@ namespace retrace::cli {
 
 namespace {
 constexpr double kMaxSeconds = 24 * 60 * 60;
+
+// A key script file's items joined with commas.
+std::string keyScriptFile(const std::string& path) {
+    const auto bytes = host::readFile(path);
+    std::string text, item;
+    for (const std::uint8_t b : bytes) {
+        if (b == ',' || std::isspace(b) != 0) {
+            if (!item.empty()) text += (text.empty() ? "" : ",") + item;
+            item.clear();
+        } else {
+            item += static_cast<char>(b);
+        }
+    }
+    if (!item.empty()) text += (text.empty() ? "" : ",") + item;
+    if (text.empty()) throw host::InputError(fmt::format("{}: no keys in it", path));
+    return text;
 }
+}  // namespace
 
 void addContentOptions(CLI::App& cmd, ContentArgs& args) {
     cmd.add_option("IMAGE", args.images,
@@ -35,7 +55,11 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
                    "Keys to press: KEY@F,... presses and releases KEY right after frame F; +KEY holds, -KEY "
                    "releases; F may be 'start' (typed ahead). Without --passes, no automatic Esc. KEY: esc, "
                    "kpminus, kpplus, space, a..z, 0..9, minus, equals, lshift, lctrl, lalt, enter, f1..f12, up, ... "
-                   "or sc:XX (hex make code)");
+                   "or sc:XX (hex make code); raw:XX delivers the one byte XX to the keyboard port by itself");
+    cmd.add_option("--keys-file", args.keysFile,
+                   "Keys to press from a file in the --keys notation, items separated by commas or white space "
+                   "(as play --save-keys writes it)")
+        ->excludes("--keys");
     cmd.add_option("--hold", args.hold,
                    "Seconds of the end screen after the program ends (default 2 with the automatic Esc, else 0)")
         ->check(realNumber(0, kMaxSeconds));
@@ -55,7 +79,7 @@ host::record::ContentOptions contentOptions(const ContentArgs& args) {
     o.frames = args.frames;
     if (args.seconds) o.frames = host::record::framesFor(*args.seconds);
     o.passes = args.passes;
-    o.keys = args.keys;
+    o.keys = args.keysFile.empty() ? args.keys : keyScriptFile(args.keysFile);
     o.holdSeconds = args.hold;
     return o;
 }

@@ -22,6 +22,7 @@ struct ContentArgs {
     std::optional<double> seconds;
     std::optional<std::uint32_t> passes;
     std::string keys;
+    std::string keysFile;  // a key script in a file (items separated by commas or white space)
     std::optional<double> hold;
 };
 

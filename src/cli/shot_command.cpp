@@ -1,7 +1,6 @@
 // retrace shot: one frame of the recording that `record` would make, as a PNG whose pHYs
 // chunk gives the pixel aspect (6:5 at the exact size, so viewers show 4:3).
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,12 +10,8 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
-#include "host/png.hpp"
-#include "host/record/output_file.hpp"
-#include "host/record/recorder.hpp"
-#include "machine/vga.hpp"
+#include "host/record/output_size.hpp"
+#include "host/record/recording.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -29,52 +24,16 @@ struct ShotArgs {
     std::string out;
 };
 
-// Keeps one frame; asks for pixels of no other.
-class OneFrame final : public machine::FrameSink {
-public:
-    explicit OneFrame(std::uint64_t wanted) : wanted_(wanted) {}
-    [[nodiscard]] bool wantsPixels() const override { return seen_ == wanted_; }
-    void frameCompleted(const machine::Frame& frame) override {
-        if (seen_++ == wanted_ && frame.rgb != nullptr) rgb.assign(frame.rgb, frame.rgb + machine::Vga::kFrameBytes);
-    }
-    std::vector<std::uint8_t> rgb;
-
-private:
-    std::uint64_t wanted_;
-    std::uint64_t seen_ = 0;
-};
-
 // Writes one image's shot to `out`; returns "(png, WxH): frame F".
 std::string shotImage(ImageBytes::Span image, const std::string& inputFile, const ShotArgs& args, const std::string& out) {
-    using namespace host::record;
-    // The output's place is checked before the work: a folder, a link loop, the input itself.
-    std::error_code ec;
-    if (std::filesystem::is_directory(host::resolveOutput(out), ec)) {
-        throw host::InputError(fmt::format("{}: not a file name for a PNG", out));
-    }
-    if (!inputFile.empty()) {
-        const std::filesystem::path input = inputFile;
-        host::refuseInputAsOutput(out, std::span(&input, 1));
-    }
-    ContentOptions options = contentOptions(args.content);
-    if (!options.frames || *options.frames > args.frame + 1) options.frames = args.frame + 1;
-    // Without --keys or --passes the shot comes from the default recording.
-    if (args.content.keys.empty() && !options.passes) options.passes = 1;
-    const Plan plan = planRecording(image, options);
-    if (plan.total() <= args.frame) {
-        throw host::InputError(fmt::format("shot: the recording has {} frames (0..{}), no frame {}", plan.total(),
-                                           plan.total() == 0 ? 0 : plan.total() - 1, args.frame));
-    }
-    OneFrame sink(args.frame);
-    runPlan(image, plan, sink, nullptr);
-    if (sink.rgb.empty()) throw host::InputError(fmt::format("shot: frame {} was not shown", args.frame));
-
-    const OutputSize size = chooseSize(Format::PngFolder, outputOptions(args.size));
-    FrameScaler scaler(size);
-    host::PngOptions png;
-    png.aspectX = size.physX();
-    png.aspectY = size.physY();
-    host::writePng(out, scaler.scale(sink.rgb.data()), size.width(), size.height(), png);
+    host::record::ShotRequest request;
+    request.content = contentOptions(args.content);
+    request.output = outputOptions(args.size);
+    request.frame = args.frame;
+    request.out = out;
+    request.inputFile = inputFile;
+    host::record::shot(image, request);
+    const auto size = host::record::chooseSize(host::record::Format::PngFolder, request.output);
     return fmt::format("(png, {}x{}): frame {}", size.width(), size.height(), args.frame);
 }
 

@@ -20,6 +20,8 @@ namespace retrace::host {
 class FrameWriter : public machine::FrameSink {
 public:
     virtual void finish() = 0;
+    // Bytes written so far, where the writer knows them (0 where it does not).
+    [[nodiscard]] virtual std::uint64_t bytesWritten() const { return 0; }
 };
 
 // RGB24 frames (640x400 unless scaled), one after another. To a file (renamed into place when

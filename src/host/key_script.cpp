@@ -55,6 +55,35 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// A frame number, or -1 for "start".
+std::int64_t parseFrame(std::string_view item, std::string_view framePart) {
+    if (lower(framePart) == "start") return -1;
+    const auto n = parseNumber(framePart, 10);
+    if (!n || *n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) {
+        throw InputError(fmt::format("--keys: '{}': frame '{}' is not a frame number or 'start'", item, framePart));
+    }
+    return static_cast<std::int64_t>(*n);
+}
+
+// The name of a key by its make code, or sc:XX / sc:E0XX.
+std::string nameOf(std::uint8_t make, bool extended) {
+    for (const auto& k : kKeys) {
+        if (k.make == make && k.extended == extended) return std::string(k.name);
+    }
+    if (!extended) {
+        if (make >= 0x02 && make <= 0x0A) return std::string(1, static_cast<char>('1' + (make - 0x02)));
+        if (make == 0x0B) return "0";
+        for (std::size_t row = 0; row < 3; ++row) {
+            const auto at = make - kLetterRowStart[row];
+            if (at >= 0 && static_cast<std::size_t>(at) < kLetterRows[row].size()) {
+                return std::string(1, kLetterRows[row][static_cast<std::size_t>(at)]);
+            }
+        }
+        if (make >= 0x3B && make <= 0x44) return fmt::format("f{}", make - 0x3A);
+    }
+    return extended ? fmt::format("sc:E0{:02X}", make) : fmt::format("sc:{:02X}", make);
+}
+
 }  // namespace
 
 std::optional<KeyName> keyByName(std::string_view rawName) {
@@ -118,6 +147,16 @@ std::vector<KeyEvent> parseKeyScript(std::string_view text) {
         }
         std::string_view keyPart = item.substr(0, at);
         const std::string_view framePart = item.substr(at + 1);
+        const std::int64_t frame = parseFrame(item, framePart);
+        if (lower(keyPart).starts_with("raw:")) {
+            const std::string_view hex = keyPart.substr(4);
+            const auto v = parseNumber(hex, 16);
+            if (hex.size() != 2 || !v) {
+                throw InputError(fmt::format("--keys: '{}': raw: takes two hex digits, one byte (raw:E0)", item));
+            }
+            events.push_back(KeyEvent{frame, {static_cast<std::uint8_t>(*v)}});
+            continue;
+        }
         bool press = true, release = true;
         if (keyPart.starts_with('+')) {
             release = false;
@@ -137,15 +176,6 @@ std::vector<KeyEvent> parseKeyScript(std::string_view text) {
                                          "a..z, 0..9, f1..f12, ..., or sc:XX)",
                                          item, keyPart));
         }
-        std::int64_t frame = -1;
-        if (lower(framePart) != "start") {
-            const auto n = parseNumber(framePart, 10);
-            if (!n || *n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) {
-                throw InputError(fmt::format("--keys: '{}': frame '{}' is not a frame number or 'start'", item,
-                                             framePart));
-            }
-            frame = static_cast<std::int64_t>(*n);
-        }
         KeyEvent e{frame, {}};
         if (press) {
             if (key->extended) e.scanCodes.push_back(0xE0);
@@ -158,6 +188,55 @@ std::vector<KeyEvent> parseKeyScript(std::string_view text) {
         events.push_back(std::move(e));
     }
     return events;
+}
+
+std::string keyScriptText(const std::vector<KeyEvent>& events) {
+    std::string text;
+    const auto item = [&text](const std::string& key, std::int64_t frame) {
+        if (!text.empty()) text += ',';
+        text += key;
+        text += '@';
+        text += frame < 0 ? std::string("start") : std::to_string(frame);
+    };
+    for (const auto& e : events) {
+        const auto& b = e.scanCodes;
+        std::size_t i = 0;
+        while (i < b.size()) {
+            // A key: an optional E0 prefix, then a make or break code of 01..7F.
+            const bool extended = b[i] == 0xE0 && i + 1 < b.size();
+            const std::size_t n = extended ? 2 : 1;
+            const std::uint8_t code = b[i + n - 1];
+            const auto make = static_cast<std::uint8_t>(code & 0x7F);
+            const bool prefix = code == 0xE0 || code == 0xE1;  // a prefix byte, not a key
+            if (make == 0 || prefix) {
+                item(fmt::format("raw:{:02X}", b[i]), e.frame);
+                ++i;
+                continue;
+            }
+            const std::string name = nameOf(make, extended);
+            const bool press = (code & 0x80) == 0;
+            // A press followed at once by its release is one item.
+            if (press && i + 2 * n <= b.size() && (!extended || b[i + n] == 0xE0) &&
+                b[i + 2 * n - 1] == (make | 0x80)) {
+                item(name, e.frame);
+                i += 2 * n;
+                continue;
+            }
+            item((press ? "+" : "-") + name, e.frame);
+            i += n;
+        }
+    }
+    return text;
+}
+
+void KeyLog::keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) {
+    if (frame < 0 || live_ == nullptr) return;
+    const std::size_t before = out.count;
+    live_->keysAfterFrame(frame, out);
+    if (out.count > before) {
+        events_.push_back(KeyEvent{frame, {out.bytes.begin() + static_cast<std::ptrdiff_t>(before),
+                                           out.bytes.begin() + static_cast<std::ptrdiff_t>(out.count)}});
+    }
 }
 
 KeyScript::KeyScript(const std::vector<KeyEvent>& events) {

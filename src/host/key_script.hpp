@@ -1,6 +1,8 @@
 // Key scripts for headless runs: "KEY@F,..." presses and releases KEY right after frame F.
 //   KEY    a name (esc, kpminus, kpplus, space, a..z, 0..9, minus, equals, lshift, lctrl,
-//          lalt, enter, f1..f12, up, ...) or sc:XX / sc:E0XX, a hex make code.
+//          lalt, enter, f1..f12, up, ...) or sc:XX / sc:E0XX, a hex make code; or raw:XX,
+//          the one byte XX delivered to port 60h by itself (a prefix, a stray break code),
+//          which takes no + or -.
 //   +KEY   press only (a held key; pressing it again is a repeat); -KEY release only.
 //   F      a frame number, or "start": typed before the program starts.
 #pragma once
@@ -33,6 +35,27 @@ struct KeyEvent {
 
 // Throws InputError naming the item and the reason.
 std::vector<KeyEvent> parseKeyScript(std::string_view text);
+
+// The key script that delivers these events: named keys where a press, a release or both
+// spell one, raw:XX for any other byte. parseKeyScript(keyScriptText(e)) delivers the same
+// bytes after the same frames.
+std::string keyScriptText(const std::vector<KeyEvent>& events);
+
+// Passes on the keys of a live source (a window, a terminal) and keeps what it delivered
+// with the frames, for a key script that replays the session exactly. Nothing is asked of the
+// live source at retrace 0 (a key script cannot deliver there): a key pressed that early goes
+// after frame 0.
+class KeyLog final : public machine::KeySource {
+public:
+    void attach(machine::KeySource& live) { live_ = &live; }
+    void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override;
+    [[nodiscard]] bool exhausted() const override { return live_ != nullptr && live_->exhausted(); }
+    [[nodiscard]] const std::vector<KeyEvent>& events() const { return events_; }
+
+private:
+    machine::KeySource* live_ = nullptr;
+    std::vector<KeyEvent> events_;
+};
 
 class KeyScript final : public machine::KeySource {
 public:

@@ -44,9 +44,14 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         options.integerScale = request.integerScale;
         options.fullscreen = request.fullscreen;
         options.stats = request.stats;
+        options.keyLog = request.keyLog;
+        options.shotName = request.shotName;
+        options.shotsDir = request.shotsDir;
+        options.writeShot = request.writeShot;
         std::string why;
         const auto result = window::playInWindow(image, console, options, why);
         if (result) {
+            if (result->closed && request.sessionEnded) request.sessionEnded(false);
             if (result->signal != 0) {
                 std::signal(result->signal, SIG_DFL);
                 std::raise(result->signal);
@@ -63,8 +68,9 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         if (!terminal::terminalAvailable()) {
             throw InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
         }
-        outcome = terminal::playInTerminal(image, console);
+        outcome = terminal::playInTerminal(image, console, request.keyLog);
     }
+    if (request.sessionEnded) request.sessionEnded(outcome->exitCode.has_value());
     showEndScreen(*outcome);
     return outcome->exitCode.value_or(0);
 }

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
+#include "host/key_script.hpp"
+#include "host/window/window_player.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {
@@ -17,6 +21,13 @@ struct PlayRequest {
     bool integerScale = false;
     bool fullscreen = false;
     bool stats = false;
+    KeyLog* keyLog = nullptr;  // keeps the keys the show was given, to replay the session
+    std::string shotName = "retrace";  // the window's screenshots: shotsDir/shotName-FRAME.png
+    std::filesystem::path shotsDir = ".";
+    window::ShotWriter writeShot;  // none: the screenshot key does nothing
+    // Called once when the show has ended (true) or the window was closed before (false),
+    // before a signal that closed it is raised again and before the end screen is shown.
+    std::function<void(bool ended)> sessionEnded;
 };
 
 // Plays the image and returns the program's exit code. Throws InputError when there is

@@ -29,7 +29,7 @@ Machine::Machine(Host host) : ram_(kConventionalMemory, 0), frameBuffer_(Vga::kF
 
 void Machine::reset(Host host) {
     host_ = host;
-    vga_ = Vga();
+    vga_.reset();
     keyboard_ = KeyboardBios();
     std::fill(ram_.begin(), ram_.end(), std::uint8_t{0});
     routines_.clear();

@@ -21,7 +21,14 @@ constexpr std::uint8_t expand(std::uint8_t v) {
 
 }  // namespace
 
-Vga::Vga() { setMode(kModeText, true); }
+Vga::Vga() { reset(); }
+
+void Vga::reset() {
+    vram_.fill(0);
+    dacLatch_.fill(0);
+    crtcIndex_ = 0;
+    setMode(kModeText, true);
+}
 
 void Vga::setMode(std::uint8_t mode, bool clearMemory) {
     if (mode != kModeText && mode != kModeGraphics) return;

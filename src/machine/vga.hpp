@@ -24,6 +24,9 @@ public:
     static constexpr int kTextRows = 25;
 
     Vga();
+    // Back to the state it is built in, in place (its memory is too large for a temporary on a
+    // small stack, such as WebAssembly's).
+    void reset();
 
     // Video BIOS mode set. Only modes 03h and 13h exist; any other number is ignored.
     void setMode(std::uint8_t mode, bool clearMemory);

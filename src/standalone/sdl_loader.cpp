@@ -26,6 +26,7 @@ constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
     X(SDL_GetWindowFlags)                                                                                              \
     X(SDL_SetWindowFullscreen)                                                                                         \
     X(SDL_SetWindowMinimumSize)                                                                                        \
+    X(SDL_SetWindowTitle)                                                                                              \
     X(SDL_ShowCursor)                                                                                                  \
     X(SDL_CreateRenderer)                                                                                              \
     X(SDL_DestroyRenderer)                                                                                             \
@@ -107,6 +108,7 @@ void SDL_DestroyWindow(SDL_Window* window) { ready().SDL_DestroyWindow(window); 
 Uint32 SDL_GetWindowFlags(SDL_Window* window) { return ready().SDL_GetWindowFlags(window); }
 int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) { return ready().SDL_SetWindowFullscreen(window, flags); }
 void SDL_SetWindowMinimumSize(SDL_Window* window, int w, int h) { ready().SDL_SetWindowMinimumSize(window, w, h); }
+void SDL_SetWindowTitle(SDL_Window* window, const char* title) { ready().SDL_SetWindowTitle(window, title); }
 int SDL_ShowCursor(int toggle) { return ready().SDL_ShowCursor(toggle); }
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {

@@ -28,6 +28,15 @@ expect_error "missing/a.rgb: cannot create" record "$work/show.img" -o "$work/mi
 expect_error "is a folder" record "$work/show.img" -o "$work/out" --format gif
 expect_error "no video encoder 'no-such-codec'" record "$work/show.img" -o "$work/out/a.mp4" --codec no-such-codec
 expect_error "--codec is for mp4, mkv and webm" record "$work/show.img" -o "$work/out/a.gif" --codec libx264
+: >"$work/nokeys.txt"
+printf 'esc@3 raw:E0@9\n' >"$work/keys.txt"
+expect_error "nokeys.txt: no keys in it" record "$work/show.img" -o "$work/out/k.rgb" --keys-file "$work/nokeys.txt"
+if "$retrace" record "$work/show.img" -o "$work/out/k.rgb" --keys-file "$work/keys.txt" --keys esc@3 2>"$work/err"; then
+  fail "--keys and --keys-file together accepted"
+fi
+grep -q "excludes" "$work/err" || fail "--keys with --keys-file: $(cat "$work/err")"
+expect_error "raw: takes two hex digits" record "$work/show.img" -o "$work/out/k.rgb" --keys raw:E@3
+expect_error "not a folder (--shots)" play "$work/show.img" --shots "$work/keys.txt"
 expect_error "only the raw format can go to standard output" record "$work/show.img" -o - --format gif
 [ -z "$(ls -A "$work/out")" ] || fail "files left: $(ls -A "$work/out")"
 

@@ -25,6 +25,9 @@ cmp -s "$work/a.rgb" "$work/b.rgb" || fail "raw output differs between runs"
   "h264 640 480 yuv420p 35043/500 " ] || fail "mp4: $(probe "$work/a.mp4" stream=codec_name,pix_fmt,width,height,r_frame_rate)"
 [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$work/a.mp4")" -eq $frames ] \
   || fail "mp4 frame count"
+# The encoder runs on its own thread, a few frames behind the show: the file is the same every time.
+"$retrace" record "$work/show.img" -o "$work/b.mp4" >/dev/null
+cmp -s "$work/a.mp4" "$work/b.mp4" || fail "mp4 differs between runs"
 # Its last frame is the end screen: yellow text on blue at the top left, black elsewhere.
 ffmpeg -v error -sseof -0.05 -i "$work/a.mp4" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$work/last.rgb"
 corner=$(od -An -tu1 -j $(((20 * 640 + 600) * 3)) -N3 "$work/last.rgb" | tr -s ' ')
@@ -69,6 +72,25 @@ cmp -s "$work/end.png" "$work/frames/frame-$(printf %06d $((frames - 1))).png" |
 if "$retrace" shot "$work/show.img" --frame $frames -o "$work/none.png" 2>"$work/err"; then fail "shot past the end"; fi
 grep -q "has $frames frames" "$work/err" || fail "message: $(cat "$work/err")"
 [ ! -e "$work/none.png" ] || fail "shot past the end wrote a file"
+
+# The same options plan the same recording for shot as for record: frame N of the shot is frame
+# N of the raw stream, also where the options reach past the default recording (--frames alone
+# has no automatic Esc) or into the end screen.
+while read -r frame options; do
+  # shellcheck disable=SC2086
+  "$retrace" record "$work/show.img" -o "$work/opt.rgb" $options >/dev/null
+  # shellcheck disable=SC2086
+  "$retrace" shot "$work/show.img" --frame "$frame" -o "$work/opt.png" $options >/dev/null ||
+    fail "shot --frame $frame $options"
+  ffmpeg -v error -i "$work/opt.png" -f rawvideo -pix_fmt rgb24 -y "$work/opt-shot.rgb"
+  cmp -s "$work/opt-shot.rgb" <(tail -c +$((frame * 768000 + 1)) "$work/opt.rgb" | head -c 768000) ||
+    fail "shot --frame $frame $options is not frame $frame of record $options"
+done <<'CASES'
+250 --frames 300
+60 --passes 2 --hold 0
+40 --keys esc@9 --hold 1
+100 --seconds 2 --passes 1
+CASES
 
 # --passes, --hold, --seconds, --keys change the content.
 "$retrace" record "$work/show.img" -o "$work/p2.rgb" --passes 2 --hold 0 >/dev/null

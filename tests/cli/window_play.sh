@@ -78,4 +78,40 @@ wait_for 15 player_ended || { kill "$player"; fail "keypad minus did not end the
 wait "$player" || fail "redirected run failed: $(cat "$test_work/err")"
 [ "$(od -An -tx1 "$test_work/out" | tr -d ' \n')" = "0d0a0d0a6279651b0d0a" ] ||
   fail "standard output: $(od -An -tx1 "$test_work/out")"
+# A session's keys saved and replayed: --save-keys writes the keys with their frames, including
+# those the show ignores; play --record writes the recording from them when the show ends, and
+# record --keys-file makes the same recording from the saved file.
+# F12 and Ctrl+F5 write the frame on screen as retrace shot writes it, and do not reach the show.
+mkdir "$test_work/shots"
+"$retrace" play "$test_work/test.img" --save-keys "$test_work/keys.txt" --record "$test_work/session.rgb" \
+  --shots "$test_work/shots" >/dev/null 2>"$test_work/err" &
+player=$!
+wait_for 15 has_window || { kill "$player"; fail "no window opened for the saved session"; }
+keys_to_window a
+sleep 0.5
+xdotool key F12
+sleep 0.5
+xdotool key ctrl+F5
+sleep 0.5
+xdotool key Escape
+wait_for 30 player_ended || { kill "$player"; fail "Esc did not end the saved session"; }
+wait "$player" || fail "saved session failed: $(cat "$test_work/err")"
+# The press and the release of a key come after one frame or after two.
+grep -Eq '^(a@[0-9]+|\+a@[0-9]+,-a@[0-9]+),.*esc@[0-9]+' "$test_work/keys.txt" ||
+  fail "saved keys: $(cat "$test_work/keys.txt")"
+! grep -Eiq 'f12|f5|sc:58|sc:3f' "$test_work/keys.txt" || fail "the screenshot keys reached the show: $(cat "$test_work/keys.txt")"
+mapfile -t shots < <(cd "$test_work/shots" && ls)
+[ "${#shots[@]}" -eq 2 ] || fail "screenshots: ${shots[*]}"
+for shot in "${shots[@]}"; do
+  [[ $shot =~ ^test-([0-9]{6})\.png$ ]] || fail "screenshot name $shot"
+  "$retrace" shot "$test_work/test.img" --keys-file "$test_work/keys.txt" --frame $((10#${BASH_REMATCH[1]})) \
+    -o "$test_work/shot-cli.png"
+  cmp -s "$test_work/shots/$shot" "$test_work/shot-cli.png" || fail "screenshot $shot differs from retrace shot"
+done
+esc=$(grep -Eo 'esc@[0-9]+' "$test_work/keys.txt" | head -1 | cut -d@ -f2)
+"$retrace" record "$test_work/test.img" --keys-file "$test_work/keys.txt" --hold 2 -o "$test_work/replay.rgb" >/dev/null
+cmp -s "$test_work/session.rgb" "$test_work/replay.rgb" || fail "play --record differs from record --keys-file"
+# The recording runs past the Esc (the outro) and holds the end screen for 2 s.
+[ "$(stat -c %s "$test_work/replay.rgb")" -ge $(((esc + 1 + 140) * 768000)) ] ||
+  fail "replay of $(cat "$test_work/keys.txt"): $(stat -c %s "$test_work/replay.rgb") bytes"
 echo "window play: ok"

@@ -20,6 +20,7 @@ namespace {
 struct Output {
     std::FILE* file = nullptr;
     int error = 0;  // errno of the first failed write
+    std::uint64_t bytes = 0;
 };
 
 int writeBytes(GifFileType* gif, const GifByteType* bytes, int n) {
@@ -29,7 +30,27 @@ int writeBytes(GifFileType* gif, const GifByteType* bytes, int n) {
         out->error = errno != 0 ? errno : EIO;
         return 0;
     }
+    out->bytes += static_cast<std::uint64_t>(n);
     return n;
+}
+
+std::uint32_t colourKey(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+std::uint32_t colourKey(const GifColorType& c) {
+    return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
+}
+bool samePixel(const std::uint8_t* a, const std::uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// The closest colour of a full table; frames come from a 256-colour DAC, so this is not reached.
+int nearest(const std::vector<GifColorType>& colours, const std::uint8_t* p) {
+    int best = 0, bestDistance = 1 << 30;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const int dr = colours[i].Red - p[0], dg = colours[i].Green - p[1], db = colours[i].Blue - p[2];
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
+    }
+    return best;
 }
 
 }  // namespace
@@ -48,9 +69,36 @@ struct GifWriter::State {
     Rect rect;
     std::vector<std::uint8_t> indices;
     std::vector<GifColorType> colours;
+    bool transparent = false;  // index 0 is transparent: the pixel shows what was there
     int delayCs = 0;
     // Colour (24 bits) to index + 1 in the frame being built; 0: not used yet.
     std::vector<std::uint16_t> lookup;
+
+    // Fills `colours` with the colours of rectangle r in order of first use, after `reserved`
+    // unused entries; with `shown`, only of the pixels that differ from it. False (and the
+    // table empty) when they do not fit in 256 entries.
+    bool buildTable(const std::uint8_t* rgb, const std::uint8_t* shown, Rect r, std::size_t reserved) {
+        const auto stride = static_cast<std::size_t>(width) * 3;
+        colours.assign(reserved, GifColorType{0, 0, 0});
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * stride + 3 * static_cast<std::size_t>(r.x);
+            const std::uint8_t* p = rgb + at;
+            for (int x = 0; x < r.w; ++x, p += 3) {
+                if (shown != nullptr && samePixel(p, shown + at + 3 * static_cast<std::size_t>(x))) continue;
+                std::uint16_t& slot = lookup[colourKey(p)];
+                if (slot != 0) continue;
+                if (colours.size() == 256) {
+                    if (shown == nullptr) continue;  // no room: the nearest colour stands in
+                    for (const auto& c : colours) lookup[colourKey(c)] = 0;
+                    colours.clear();
+                    return false;
+                }
+                colours.push_back(GifColorType{p[0], p[1], p[2]});
+                slot = static_cast<std::uint16_t>(colours.size());
+            }
+        }
+        return true;
+    }
 
     explicit State(OutputSize size) : scaler(size), width(size.width()), height(size.height()) {}
     ~State() {
@@ -102,6 +150,7 @@ void GifWriter::emit(const std::uint8_t* rgb) {
     auto& s = *state_;
     const auto stride = static_cast<std::size_t>(s.width) * 3;
     Rect r{0, 0, s.width, s.height};
+    const std::uint8_t* shown = nullptr;  // what the GIF shows now, where pixels may stay as they are
     if (s.started) {
         // The rectangle of pixels that differ from what the GIF shows now.
         const auto changed = changedRect(rgb, s.previous.data(), s.width, s.height);
@@ -110,42 +159,43 @@ void GifWriter::emit(const std::uint8_t* rgb) {
             return;
         }
         r = *changed;
+        shown = s.previous.data();
     }
     flushPending();
     s.started = true;
+    const auto at = [&](int y) { return static_cast<std::size_t>(y) * stride + 3 * static_cast<std::size_t>(r.x); };
 
-    // Index the rectangle's pixels with a colour table of its own.
+    // The frame's own colour table, in order of first use; lookup holds index + 1. With
+    // transparency, index 0 stands for "unchanged" and only changed pixels need a colour.
+    if (shown != nullptr && !s.buildTable(rgb, shown, r, 1)) {
+        // 255 changed colours or more leave no index free: every pixel gets its colour (at
+        // most 256 of them: a frame comes from one DAC).
+        shown = nullptr;
+    }
+    if (shown == nullptr) s.buildTable(rgb, nullptr, r, 0);
+    s.transparent = shown != nullptr;
+
+    // Changed pixels take their colour. An unchanged one is transparent, or keeps its colour
+    // when that continues the run of the pixel before it: longer runs compress better.
     s.indices.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
-    s.colours.clear();
     std::uint8_t* idx = s.indices.data();
     for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::uint8_t* p = rgb + y * stride + 3 * r.x;
+        const std::uint8_t* p = rgb + at(y);
+        const std::uint8_t* q = shown != nullptr ? shown + at(y) : nullptr;
+        int last = -1;
         for (int x = 0; x < r.w; ++x, p += 3) {
-            const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-            std::uint16_t& slot = s.lookup[key];
-            if (slot == 0) {
-                if (s.colours.size() < 256) {
-                    s.colours.push_back(GifColorType{p[0], p[1], p[2]});
-                    slot = static_cast<std::uint16_t>(s.colours.size());
-                } else {
-                    // Frames come from a 256-colour DAC, so this is not reached; keep the nearest.
-                    int best = 0, bestDistance = 1 << 30;
-                    for (std::size_t i = 0; i < s.colours.size(); ++i) {
-                        const int dr = s.colours[i].Red - p[0], dg = s.colours[i].Green - p[1],
-                                  db = s.colours[i].Blue - p[2];
-                        const int d = dr * dr + dg * dg + db * db;
-                        if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
-                    }
-                    *idx++ = static_cast<std::uint8_t>(best);
-                    continue;
-                }
+            const int index = s.lookup[colourKey(p)] - 1;
+            if (q != nullptr && samePixel(p, q + 3 * x)) {
+                last = index >= 0 && index == last ? index : 0;
+            } else {
+                last = index >= 0 ? index : nearest(s.colours, p);
             }
-            *idx++ = static_cast<std::uint8_t>(slot - 1);
+            *idx++ = static_cast<std::uint8_t>(last);
         }
     }
-    for (const auto& c : s.colours) s.lookup[(std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue] = 0;
+    for (const auto& c : s.colours) s.lookup[colourKey(c)] = 0;
     for (int y = r.y; y < r.y + r.h; ++y) {
-        std::memcpy(s.previous.data() + y * stride + 3 * r.x, rgb + y * stride + 3 * r.x, static_cast<std::size_t>(r.w) * 3);
+        std::memcpy(s.previous.data() + at(y), rgb + at(y), static_cast<std::size_t>(r.w) * 3);
     }
     s.rect = r;
     s.delayCs = kGifDelayCs;
@@ -160,7 +210,7 @@ void GifWriter::flushPending() {
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
     gcb.DelayTime = std::min(s.delayCs, 65535);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    gcb.TransparentColor = s.transparent ? 0 : NO_TRANSPARENT_COLOR;
     GifByteType ext[4];
     const auto extLength = EGifGCBToExtension(&gcb, ext);
     if (EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext) != GIF_OK) s.fail();
@@ -181,6 +231,15 @@ void GifWriter::flushPending() {
         }
     }
 }
+
+std::string largeGifNote(std::uint64_t bytes, std::uint64_t done, std::uint64_t total) {
+    if (done == 0 || done * 20 < total) return {};
+    const auto estimate = static_cast<double>(bytes) * static_cast<double>(total) / static_cast<double>(done);
+    if (estimate <= static_cast<double>(kLargeGifBytes)) return {};
+    return fmt::format("GIF about {:.0f} MB: --seconds S or --size exact make it smaller", estimate / 1e6);
+}
+
+std::uint64_t GifWriter::bytesWritten() const { return state_->out.bytes; }
 
 void GifWriter::finish() {
     auto& s = *state_;

@@ -45,6 +45,7 @@ void Progress::draw(std::chrono::steady_clock::time_point now) {
         fmt::print(stream_, "\r\x1b[Krecording: {}/{} frames ({}%), {:.0f} frames/s ({:.1f}x real time), {}:{:02} left",
                    done_, total_, percent, rate, rate / kDisplayRate, left / 60, left % 60);
     }
+    if (!note_.empty()) fmt::print(stream_, "; {}", note_);
     std::fflush(stream_);
     drawn_ = true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace retrace::host::record {
 
@@ -16,6 +17,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     void frameDone();
+    // Shown at the end of the line from the next redraw on (a warning about the output).
+    void setNote(std::string note) { note_ = std::move(note); }
     // Clears the line.
     void finish();
     // Whether a line is shown on this stream: a terminal, and not quiet.
@@ -25,6 +28,7 @@ private:
     void draw(std::chrono::steady_clock::time_point now);
 
     std::uint64_t total_;
+    std::string note_;
     std::uint64_t done_ = 0;
     bool enabled_;
     bool drawn_ = false;

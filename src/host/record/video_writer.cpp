@@ -12,6 +12,10 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -148,8 +152,20 @@ struct VideoWriter::State {
     std::int64_t next = 0;
     bool headerWritten = false;
 
+    // The encoder runs on a thread of its own, a few frames behind the show: the show's thread
+    // scales each frame into a buffer and queues it; the encoder's thread converts and encodes.
+    static constexpr std::size_t kQueued = 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<std::uint8_t>> queue;
+    std::vector<std::vector<std::uint8_t>> spare;
+    bool closing = false;
+    std::exception_ptr failure;  // the encoder thread's, rethrown on the show's thread
+    std::thread encoder;
+
     explicit State(OutputSize size) : scaler(size) {}
     ~State() {
+        stopEncoder();
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&codec);
@@ -161,6 +177,54 @@ struct VideoWriter::State {
 
     [[noreturn]] void fail(std::string_view what, int code) const {
         throw InputError(file->describe(what, avError(code)));
+    }
+
+    void stopEncoder() {
+        if (!encoder.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        encoder.join();
+    }
+
+    void encodeQueued() {
+        for (;;) {
+            std::vector<std::uint8_t> rgb;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return !queue.empty() || closing; });
+                if (queue.empty()) return;
+                rgb = std::move(queue.front());
+                queue.pop_front();
+            }
+            try {
+                encode(rgb.data());
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                queue.clear();
+                changed.notify_all();
+                return;
+            }
+            {
+                std::lock_guard lock(mutex);
+                spare.push_back(std::move(rgb));
+            }
+            changed.notify_all();
+        }
+    }
+
+    void encode(const std::uint8_t* rgb) {
+        int ret = av_frame_make_writable(frame);
+        if (ret < 0) fail("encoding failed", ret);
+        const OutputSize size = scaler.size();
+        fillFrame(frame, rgb, size.width(), size.height());
+        frame->pts = next++;
+        ret = avcodec_send_frame(codec, frame);
+        if (ret < 0) fail("encoding failed", ret);
+        drain();
     }
 
     // Hands what the encoder has ready to the muxer.
@@ -290,18 +354,33 @@ VideoWriter::~VideoWriter() = default;
 
 void VideoWriter::frameCompleted(const machine::Frame& frame) {
     auto& s = *state_;
-    int ret = av_frame_make_writable(s.frame);
-    if (ret < 0) s.fail("encoding failed", ret);
     const OutputSize size = s.scaler.size();
-    fillFrame(s.frame, s.scaler.scale(frame.rgb), size.width(), size.height());
-    s.frame->pts = s.next++;
-    ret = avcodec_send_frame(s.codec, s.frame);
-    if (ret < 0) s.fail("encoding failed", ret);
-    s.drain();
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
+    const std::uint8_t* scaled = s.scaler.scale(frame.rgb);
+    std::vector<std::uint8_t> rgb;
+    {
+        std::unique_lock lock(s.mutex);
+        s.changed.wait(lock, [&s] { return s.queue.size() < State::kQueued || s.failure; });
+        if (s.failure) std::rethrow_exception(s.failure);
+        if (!s.spare.empty()) {
+            rgb = std::move(s.spare.back());
+            s.spare.pop_back();
+        }
+    }
+    rgb.resize(bytes);
+    std::memcpy(rgb.data(), scaled, bytes);
+    {
+        std::lock_guard lock(s.mutex);
+        s.queue.push_back(std::move(rgb));
+    }
+    s.changed.notify_all();
+    if (!s.encoder.joinable()) s.encoder = std::thread([&s] { s.encodeQueued(); });
 }
 
 void VideoWriter::finish() {
     auto& s = *state_;
+    s.stopEncoder();
+    if (s.failure) std::rethrow_exception(s.failure);
     int ret = avcodec_send_frame(s.codec, nullptr);
     if (ret < 0 && ret != AVERROR_EOF) s.fail("encoding failed", ret);
     s.drain();

@@ -214,14 +214,19 @@ bool terminalAvailable() {
 }
 
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console) {
+                          machine::ConsoleOutput* console, KeyLog* keyLog) {
     Tty tty;
     gResized = false;
     machine::WallClock clock;
     RunOutcome outcome;
     {
         TerminalShow show(tty);
-        outcome = runIntro(image, liveRunSetup(clock, show, show, console));
+        machine::KeySource* keys = &show;
+        if (keyLog != nullptr) {
+            keyLog->attach(show);
+            keys = keyLog;
+        }
+        outcome = runIntro(image, liveRunSetup(clock, show, *keys, console));
     }
     return outcome;
 }

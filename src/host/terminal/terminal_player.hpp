@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "host/key_script.hpp"
 #include "host/runner.hpp"
 #include "machine/host_interfaces.hpp"
 
@@ -20,8 +21,9 @@ namespace retrace::host::terminal {
 // where /dev/tty is missing, standard input if it is a terminal open for reading and writing.
 bool terminalAvailable();
 
-// Throws InputError when there is no terminal.
+// Throws InputError when there is no terminal. keyLog, when given, keeps the keys the show
+// was given, to replay the session.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console);
+                          machine::ConsoleOutput* console, KeyLog* keyLog = nullptr);
 
 }  // namespace retrace::host::terminal

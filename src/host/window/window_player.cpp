@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "host/errors.hpp"
 #include "host/window/sdl_keys.hpp"
 #include "machine/clock.hpp"
 #include "machine/machine.hpp"
@@ -110,6 +111,7 @@ public:
                 p += 3;
             }
             fresh_ = true;
+            backNumber_ = frame.number;
             if (timing_) completed_.push_back(SteadyClock::now());
         }
         if (!eventPending_.exchange(true)) {
@@ -129,11 +131,12 @@ public:
 
     // ---- window thread ----
     // Swaps the newest frame into `into`; false when none came since the last call.
-    bool takeFrame(std::vector<std::uint32_t>& into) {
+    bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number) {
         eventPending_ = false;
         std::lock_guard lock(mutex_);
         if (!fresh_) return false;
         std::swap(back_, into);
+        number = backNumber_;
         fresh_ = false;
         return true;
     }
@@ -156,6 +159,7 @@ private:
     std::mutex mutex_;
     std::vector<std::uint32_t> back_;  // 0x00RRGGBB
     bool fresh_ = false;
+    std::uint64_t backNumber_ = 0;
     std::deque<std::uint8_t> keys_;
     std::vector<SteadyClock::time_point> completed_;
 };
@@ -233,7 +237,32 @@ void printStats(const std::vector<SteadyClock::time_point>& completed, const std
     fmt::print(stderr, "retrace: CPU {:.1f}% of one core\n", seconds > 0 ? 100.0 * cpu / seconds : 0.0);
 }
 
+// Writes the frame on screen as retrace shot does and says where in the title bar; a failure
+// goes there and to standard error, and the show goes on.
+void saveShot(SDL_Window* window, const WindowOptions& options, const std::vector<std::uint32_t>& frame,
+              std::uint64_t number) {
+    std::vector<std::uint8_t> rgb(kFramePixels * 3);
+    std::uint8_t* p = rgb.data();
+    for (const std::uint32_t px : frame) {
+        *p++ = static_cast<std::uint8_t>(px >> 16);
+        *p++ = static_cast<std::uint8_t>(px >> 8);
+        *p++ = static_cast<std::uint8_t>(px);
+    }
+    const auto path = shotPath(options, number);
+    try {
+        options.writeShot(path, rgb.data());
+        SDL_SetWindowTitle(window, fmt::format("{} - shot: {}", options.title, path.string()).c_str());
+    } catch (const InputError& e) {
+        fmt::print(stderr, "retrace: screenshot: {}\n", e.what());
+        SDL_SetWindowTitle(window, fmt::format("{} - shot failed: {}", options.title, e.what()).c_str());
+    }
+}
+
 }  // namespace
+
+std::filesystem::path shotPath(const WindowOptions& options, std::uint64_t frame) {
+    return options.shotsDir / fmt::format("{}-{:06}.png", options.shotName, frame);
+}
 
 bool displayAvailable() {
     const auto set = [](const char* name) {
@@ -269,7 +298,12 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     const double cpuAtStart = cpuSeconds();
     std::thread pc([&] {
         try {
-            RunSetup setup = liveRunSetup(clock, show, show, console);
+            machine::KeySource* keys = &show;
+            if (options.keyLog != nullptr) {
+                options.keyLog->attach(show);
+                keys = options.keyLog;
+            }
+            RunSetup setup = liveRunSetup(clock, show, *keys, console);
             setup.started = [&show](machine::Machine& m) { show.attach(m); };
             result.outcome = runIntro(image, setup);
         } catch (...) {
@@ -286,6 +320,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     });
 
     std::vector<std::uint32_t> front(kFramePixels);
+    std::uint64_t frontNumber = 0;
+    bool heldCtrlF5 = false;
     std::vector<SteadyClock::time_point> presented;
     bool finished = false;
     bool haveFrame = false;
@@ -311,6 +347,16 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
                         if (e.key.repeat == 0) toggleFullscreen(w.window);
                         continue;
                     }
+                    // Ctrl+F5's release is kept from the PC too, whichever key is let go first.
+                    bool ctrlF5 = false;
+                    if (k.scancode == SDL_SCANCODE_F5) {
+                        ctrlF5 = down ? (k.mod & KMOD_CTRL) != 0 : heldCtrlF5;
+                        heldCtrlF5 = down && ctrlF5;
+                    }
+                    if (k.scancode == SDL_SCANCODE_F12 || ctrlF5) {
+                        if (down && e.key.repeat == 0 && haveFrame && options.writeShot) saveShot(w.window, options, front, frontNumber);
+                        continue;
+                    }
                     const auto action = !down ? KeyAction::Release : e.key.repeat != 0 ? KeyAction::Repeat : KeyAction::Press;
                     show.press(scanCodesFor(k.scancode, action));
                 }
@@ -321,7 +367,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
             result.signal = gSignal;
         }
         if (finished || result.closed) break;
-        if (frame && show.takeFrame(front)) {
+        if (frame && show.takeFrame(front, frontNumber)) {
             SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
             haveFrame = true;
             redraw = true;

@@ -5,26 +5,41 @@
 // monitor. Both threads sleep between frames.
 //
 // Keys: scan code set 1 bytes (see sdl_keys.hpp), delivered after the next completed frame.
-// F11 and Alt+Enter switch fullscreen and do not reach the PC. Closing the window, SIGINT or
+// F11 and Alt+Enter switch fullscreen and do not reach the PC. F12 or Ctrl+F5 (neither reaches
+// the PC) writes the frame on screen as the PNG that `retrace shot` writes of that frame,
+// named NAME-FRAME.png, and the title bar says where it went. Closing the window, SIGINT or
 // SIGTERM end the show at the next retrace, with no outro.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "host/key_script.hpp"
 #include "host/runner.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::window {
+
+// Writes a screenshot (640x400 RGB24, as the display shows it) to the path; throws InputError.
+using ShotWriter = std::function<void(const std::filesystem::path& path, const std::uint8_t* rgb)>;
 
 struct WindowOptions {
     std::string title = "retrace";
     bool integerScale = false;  // scale the 640x480 picture by whole numbers only
     bool fullscreen = false;
     bool stats = false;  // print frame timing and CPU use to standard error at the end
+    KeyLog* keyLog = nullptr;  // keeps the keys the show was given, to replay the session
+    std::string shotName = "retrace";  // screenshots are shotsDir/shotName-FRAME.png
+    std::filesystem::path shotsDir = ".";
+    ShotWriter writeShot;  // none: the screenshot key does nothing
 };
+
+// Where the screenshot of a frame goes: DIR/NAME-000123.png.
+std::filesystem::path shotPath(const WindowOptions& options, std::uint64_t frame);
 
 struct WindowResult {
     RunOutcome outcome;

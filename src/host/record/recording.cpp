@@ -1,0 +1,157 @@
+#include "host/record/recording.hpp"
+
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "host/console.hpp"
+#include "host/errors.hpp"
+#include "host/output_place.hpp"
+#include "host/png.hpp"
+#include "host/record/gif_writer.hpp"
+#include "host/record/progress.hpp"
+#include "host/record/rates.hpp"
+#include "machine/vga.hpp"
+
+namespace retrace::host::record {
+namespace {
+
+// Keeps one frame; asks for the pixels of no other.
+class OneFrame final : public machine::FrameSink {
+public:
+    explicit OneFrame(std::uint64_t wanted) : wanted_(wanted) {}
+    [[nodiscard]] bool wantsPixels() const override { return seen_ == wanted_; }
+    void frameCompleted(const machine::Frame& frame) override {
+        if (seen_++ == wanted_ && frame.rgb != nullptr) rgb.assign(frame.rgb, frame.rgb + machine::Vga::kFrameBytes);
+    }
+    std::vector<std::uint8_t> rgb;
+
+private:
+    std::uint64_t wanted_;
+    std::uint64_t seen_ = 0;
+};
+
+void refuseInputAsOutput(const std::string& out, const std::string& inputFile) {
+    if (out == "-" || inputFile.empty()) return;
+    const std::filesystem::path input = inputFile;
+    host::refuseInputAsOutput(out, std::span(&input, 1));
+}
+
+std::string bytesText(double bytes) {
+    if (bytes >= 1e9) return fmt::format("{:.1f} GB", bytes / 1e9);
+    if (bytes >= 1e6) return fmt::format("{:.1f} MB", bytes / 1e6);
+    return fmt::format("{:.0f} kB", bytes / 1e3);
+}
+
+// A raw recording's size is known before it starts: one that cannot fit is refused up front.
+void refuseIfTooLarge(Format format, const OutputSize& size, std::uint64_t frames, const std::string& out) {
+    if (format != Format::Raw || out == "-" || isSpecialFile(out)) return;
+    const std::filesystem::path target = resolveOutput(out);
+    struct statvfs disk {};
+    const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    if (::statvfs(folder.c_str(), &disk) != 0) return;
+    const double frameBytes = static_cast<double>(size.width()) * size.height() * 3;
+    const double needed = frameBytes * static_cast<double>(frames);
+    const double free = static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+    if (needed > free) {
+        throw InputError(fmt::format("{}: {} frames need {}, and the disk has {} free", out, frames, bytesText(needed),
+                                     bytesText(free)));
+    }
+}
+
+// Planning runs the show once without pixels to find its length: on a terminal a line says
+// so, as a long one takes a while before the first frame is recorded.
+Plan planWithProgress(ImageSpan image, const ContentOptions& content, bool shown) {
+    if (shown) {
+        fmt::print(stderr, "\rplanning: running the show once to find its length{}...",
+                   content.frames ? fmt::format(" (at most {} frames)", *content.frames) : "");
+        std::fflush(stderr);
+    }
+    struct ClearLine {
+        bool on;
+        ~ClearLine() {
+            if (on) std::fputs("\r\x1b[K", stderr);
+        }
+    } clear{shown};
+    return planRecording(image, content);
+}
+
+}  // namespace
+
+RecordResult record(ImageSpan image, const RecordRequest& request, const std::function<void()>& onFrame) {
+    refuseInputAsOutput(request.out, request.inputFile);
+    RecordResult result;
+    result.format = formatFor(request.out, request.format);
+    result.size = chooseSize(result.format, request.output);
+
+    const bool shown = Progress::wanted(stderr, request.quiet);
+    const Plan plan = planWithProgress(image, request.content, shown);
+    if (request.notes) {
+        for (const auto& note : plan.notes) fmt::print(stderr, "retrace: note: {}\n", note);
+    }
+    if (plan.total() == 0) throw InputError("record: the recording holds no frame");
+    refuseIfTooLarge(result.format, result.size, plan.total(), request.out);
+
+    auto writer = openWriter(result.format, request.out, request.output);
+    // With the frames on standard output, the show's own output goes to standard error.
+    StreamConsole console(request.out == "-" ? stderr : stdout);
+    Progress progress(plan.total(), shown);
+    const bool gif = result.format == Format::Gif;
+    std::uint64_t done = 0;
+    result.frames = runPlan(image, plan, *writer, request.programOutput ? &console : nullptr, [&] {
+        if (onFrame) onFrame();
+        if (gif && ++done % 64 == 0) progress.setNote(largeGifNote(writer->bytesWritten(), done, plan.total()));
+        progress.frameDone();
+    });
+    writer->finish();
+    progress.finish();
+    if (shown) {
+        fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", request.out,
+                   formatName(result.format), result.size.width(), result.size.height(), result.frames,
+                   static_cast<double>(result.frames) / kDisplayRate);
+        if (gif && writer->bytesWritten() > kLargeGifBytes) {
+            fmt::print(stderr, "retrace: note: the GIF is {:.0f} MB; --seconds S or --size exact make it smaller\n",
+                       static_cast<double>(writer->bytesWritten()) / 1e6);
+        }
+    }
+    return result;
+}
+
+void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const OutputOptions& output) {
+    const OutputSize size = chooseSize(Format::PngFolder, output);
+    FrameScaler scaler(size);
+    PngOptions png;
+    png.aspectX = size.physX();
+    png.aspectY = size.physY();
+    writePng(out, scaler.scale(rgb), size.width(), size.height(), png);
+}
+
+void shot(ImageSpan image, const ShotRequest& request) {
+    // The output's place is checked before the work: a folder, a link loop, the input itself.
+    std::error_code ec;
+    if (std::filesystem::is_directory(resolveOutput(request.out), ec)) {
+        throw InputError(fmt::format("{}: not a file name for a PNG", request.out));
+    }
+    refuseInputAsOutput(request.out, request.inputFile);
+    Plan plan = planRecording(image, request.content);
+    if (plan.total() <= request.frame) {
+        throw InputError(fmt::format("shot: the recording has {} frames (0..{}), no frame {}", plan.total(),
+                                     plan.total() == 0 ? 0 : plan.total() - 1, request.frame));
+    }
+    // The same recording, cut short after the wanted frame.
+    if (request.frame < plan.showFrames) {
+        plan.runLimit = request.frame + 1;
+        plan.holdFrames = 0;
+    } else {
+        plan.holdFrames = request.frame + 1 - plan.showFrames;
+    }
+    OneFrame sink(request.frame);
+    runPlan(image, plan, sink, nullptr);
+    if (sink.rgb.empty()) throw InputError(fmt::format("shot: frame {} was not shown", request.frame));
+    writeShot(request.out, sink.rgb.data(), request.output);
+}
+
+}  // namespace retrace::host::record
