@@ -14,22 +14,23 @@ namespace retrace::cli {
 namespace {
 
 int check(const std::string& file) {
-    // A source folder is packed first, so that findings about the script name their line.
-    host::authoring::PackedSources packed;
     std::error_code ec;
+    std::size_t count = 0;
     if (std::filesystem::is_directory(file, ec)) {
-        packed = host::authoring::packSourcesWithPlaces(file);
+        // Sources are checked in their own terms: the setting's line, the script's place.
+        const auto packed = host::authoring::packSourcesWithPlaces(file);
+        for (const auto& line : packed.brokenLimits) fmt::print("{}\n", line);
+        for (const auto& line : packed.warnings) fmt::print("{}\n", line);
+        count = packed.brokenLimits.size() + packed.warnings.size();
     } else {
-        packed.image = host::authoring::loadImage(file).bytes;
+        const auto image = host::authoring::loadImage(file).bytes;
+        const auto findings = host::authoring::checkImage(
+            std::span<const std::uint8_t, player::content::kImageSize>(image.data(), image.size()));
+        for (const auto& finding : findings) fmt::print("{}: {}\n", file, host::authoring::formatFinding(finding));
+        count = findings.size();
     }
-    const auto image = std::span<const std::uint8_t, player::content::kImageSize>(packed.image.data(), packed.image.size());
-    const auto findings = host::authoring::checkImage(image);
-    for (const auto& finding : findings) {
-        const auto line = host::authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces);
-        fmt::print("{}{}\n", finding.scriptByte && !packed.scriptPlaces.empty() ? "" : file + ": ", line);
-    }
-    if (findings.empty()) fmt::print("{}: every limit kept\n", file);
-    return findings.empty() ? 0 : 1;
+    if (count == 0) fmt::print("{}: every limit kept\n", file);
+    return count == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -37,7 +38,8 @@ int check(const std::string& file) {
 Command addCheckCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand(
-        "check", "Check an intro against every limit the player relies on; exit 1 when one is broken");
+        "check", "Check an intro against every limit the player relies on, and for sources that will not show as "
+                 "they look; exit 1 when one is broken");
     cmd->add_option("FILE", *file, "Content image, a file that carries one, or an intro's source folder")->required();
     return {cmd, [file] { return check(*file); }};
 }

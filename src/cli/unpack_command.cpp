@@ -1,4 +1,5 @@
 // retrace unpack: an intro's editable sources.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "cli/commands.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/authoring/source_folder.hpp"
+#include "host/errors.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -14,10 +16,23 @@ namespace {
 struct UnpackArgs {
     std::string file;
     std::string folder;
+    bool force = false;
 };
+
+// Sources are often written by hand: a folder that holds anything is not written over unasked.
+void refuseFilledFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    auto it = std::filesystem::directory_iterator(folder, ec);
+    if (ec || it == std::filesystem::directory_iterator()) return;
+    throw host::InputError(fmt::format("{}: the folder is not empty (it holds {}): unpack writes its sources into a new "
+                                       "or empty folder; give --force to replace the files of the same names",
+                                       folder, it->path().filename().string()));
+}
 
 int unpack(const UnpackArgs& args) {
     const auto loaded = host::authoring::loadImage(args.file);
+    if (!args.force) refuseFilledFolder(args.folder);
     host::authoring::unpackImage(
         std::span<const std::uint8_t, player::content::kImageSize>(loaded.bytes.data(), loaded.bytes.size()), args.folder);
     return 0;
@@ -30,7 +45,8 @@ Command addUnpackCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "unpack", "Write an intro's sources to a folder: intro.toml, picture.png, font.png, script.txt, endscreen.txt");
     cmd->add_option("FILE", args->file, "Content image, or a file that carries one")->required();
-    cmd->add_option("FOLDER", args->folder, "Folder to write (made if missing; files in it are replaced)")->required();
+    cmd->add_option("FOLDER", args->folder, "Folder to write: new or empty, made if missing")->required();
+    cmd->add_flag("--force", args->force, "Write into a folder that holds files, replacing those of the same names");
     return {cmd, [args] { return unpack(*args); }};
 }
 

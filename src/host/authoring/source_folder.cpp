@@ -1,9 +1,12 @@
 #include "host/authoring/source_folder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "host/authoring/check.hpp"
 #include "host/authoring/regions.hpp"
 #include "host/authoring/source_end_screen.hpp"
 #include "host/authoring/source_font.hpp"
@@ -12,18 +15,25 @@
 #include "host/authoring/source_script.hpp"
 #include "host/errors.hpp"
 #include "player/content/blank_image.hpp"
+#include "player/scroller/script.hpp"
 
 namespace retrace::host::authoring {
 namespace {
 
+using player::content::ContentImage;
 using player::content::kImageSize;
 namespace fs = std::filesystem;
 
-std::string manifestText(std::vector<std::uint8_t>& bytes, const std::vector<Patch>& patches) {
+std::string manifestText(std::vector<std::uint8_t>& bytes, const std::vector<Patch>& patches, bool keepBrokenLimits) {
     const auto image = viewOf(bytes);
     ManifestWriter out;
     out.comment("# An intro's sources. `retrace pack FOLDER -o IMAGE` makes the content image; settings left\n"
                 "# out take the usual start values.\n");
+    if (keepBrokenLimits) {
+        out.comment("# This image broke limits the player relies on when it was unpacked (`retrace check` lists\n"
+                    "# them); pack keeps them as they are.\n");
+        out.line("keep-broken-limits", "true");
+    }
     writeGeneral(out, image);
     writePictureSection(out, image);
     writeFontSection(out, image);
@@ -33,13 +43,170 @@ std::string manifestText(std::vector<std::uint8_t>& bytes, const std::vector<Pat
     return out.text();
 }
 
-}  // namespace
+// Where a field is set in the manifest, and what the sources call it.
+struct FieldSetting {
+    std::string_view field;
+    std::string_view section;
+    std::string_view key;
+    std::string_view term;
+};
+constexpr std::array<FieldSetting, 14> kFieldSettings{{
+    {"glyphWidth", "font", "width", "[font] width"},
+    {"glyphHeight", "font", "height", "[font] height"},
+    {"glyphOffsets", "font", "first", "the glyph offsets of [font]"},
+    {"scrollSpeed", "scroll", "speed", "[scroll] speed"},
+    {"bandScreenOffset", "scroll", "row", "[scroll] row"},
+    {"bandScreenOffset", "scroll", "screen-offset", "[scroll] screen-offset"},
+    {"endScreenLength", "end-screen", "length", "[end-screen] length"},
+    {"exitFeedText", "end-screen", "exit-text", "[end-screen] exit-text"},
+    {"introSlideSpeed", "effects", "intro-slide-speed", "[effects] intro-slide-speed"},
+    {"outroSlideSpeed", "effects", "outro-slide-speed", "[effects] outro-slide-speed"},
+    {"tileOrderIn", "effects", "tiles-in", "[effects] tiles-in"},
+    {"tileOrderOut", "effects", "tiles-out", "[effects] tiles-out"},
+    {"picturePalette", "picture", "file", "the picture's palette"},
+    {"scrollScript", "scroll", "script", "the script"},
+}};
 
-std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest) {
-    return packSourcesWithPlaces(folderOrManifest).image;
+const toml::node* settingNode(const Manifest& m, std::string_view section, std::string_view key) {
+    const auto* t = m.root().get(section);
+    if (t == nullptr || !t->is_table()) return nullptr;
+    return t->as_table()->get(key);
 }
 
-PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
+// "intro.toml:LINE:COLUMN" where the setting is written, "intro.toml" where it takes the usual value.
+std::string placeOf(const Manifest& m, const FieldSetting* s) {
+    if (s != nullptr) {
+        if (const auto* n = settingNode(m, s->section, s->key)) {
+            return fmt::format("{}:{}:{}", m.name(), m.place(*n).line, m.place(*n).column);
+        }
+    }
+    return m.name();
+}
+
+const FieldSetting* settingOf(const Manifest& m, std::string_view field) {
+    const FieldSetting* found = nullptr;
+    for (const auto& s : kFieldSettings) {
+        if (s.field != field) continue;
+        if (found == nullptr || settingNode(m, s.section, s.key) != nullptr) found = &s;
+    }
+    return found;
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A finding in the words of intro.toml and script.txt.
+std::string inSourceTerms(const Manifest& m, const Finding& finding, const ContentImage& image, const PackedSources& packed) {
+    std::string line;
+    if (finding.scriptByte && *finding.scriptByte < packed.scriptPlaces.size()) {
+        const TextPos at = packed.scriptPlaces[*finding.scriptByte];
+        Finding inScript = finding;
+        // "script byte 19 {faster}" reads as "{faster}" once the line and column are given.
+        if (const auto brace = inScript.where.find(" {"); inScript.where.starts_with("script byte ") && brace != std::string::npos) {
+            inScript.where = inScript.where.substr(brace + 1);
+        }
+        line = fmt::format("{}:{}:{}: {}", packed.scriptFile, at.line, at.column, formatFinding(inScript));
+        replaceAll(line, "scrollSpeed", "the scroll speed");
+    } else if (const auto* row = settingNode(m, "scroll", "row"); finding.field == "bandScreenOffset" && row != nullptr) {
+        // "row x 320" reads poorly: say it in rows.
+        line = fmt::format("{}:{}:{}: [scroll] row {} with [font] height {}: the band runs past the end of video memory "
+                           "(limit: row + height at most 204; the screen shows rows 0..199: set row to at most {})",
+                           m.name(), m.place(*row).line, m.place(*row).column, row->value_or(std::int64_t{0}),
+                           image.glyphHeight(), image.glyphHeight() <= 200 ? 200 - image.glyphHeight() : 0);
+        return line;
+    } else {
+        const FieldSetting* s = settingOf(m, finding.field);
+        line = fmt::format("{}: {}", placeOf(m, s), formatFinding(finding));
+    }
+    for (const auto& s : kFieldSettings) {
+        const FieldSetting* chosen = settingOf(m, s.field);
+        replaceAll(line, s.field, chosen != nullptr ? chosen->term : s.term);
+    }
+    return line;
+}
+
+// Every script character the band draws without a glyph to draw, in one line at its first place.
+std::optional<std::string> missingGlyphs(const FontSource& font, const ContentImage& image, const PackedSources& packed) {
+    namespace cmd = player::scroller::command;
+    const auto script = image.scrollScript();
+    std::vector<std::size_t> firstAt;
+    std::array<bool, 256> seen{};
+    for (std::size_t pos = 0; pos < script.size(); ++pos) {
+        const std::uint8_t b = script[pos];
+        if (b == cmd::kRestart) break;
+        if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
+            pos += 3;
+            continue;
+        }
+        if (player::scroller::isCommand(b) || b == ' ' || font.drawn[b] || seen[b]) continue;
+        seen[b] = true;
+        firstAt.push_back(pos);
+    }
+    if (firstAt.empty()) return std::nullopt;
+    const auto name = [&](std::size_t pos) {
+        const std::uint8_t b = script[pos];
+        return b > 0x20 && b < 0x7F ? fmt::format("\"{}\"", static_cast<char>(b)) : fmt::format("0x{:02X}", b);
+    };
+    std::string others;
+    for (std::size_t i = 1; i < firstAt.size(); ++i) others += fmt::format("{}{}", i == 1 ? "" : ", ", name(firstAt[i]));
+    std::string where = packed.scriptFile;
+    if (firstAt[0] < packed.scriptPlaces.size()) {
+        where += fmt::format(":{}:{}", packed.scriptPlaces[firstAt[0]].line, packed.scriptPlaces[firstAt[0]].column);
+    }
+    const std::string sheet = font.file.empty() ? std::string("the font sheet") : font.file;
+    return fmt::format("{}: {}{} {} no glyph in {}: {} as blanks; draw {} in the sheet's grid, or give {} another "
+                       "character's glyph in [font.glyphs]",
+                       where, name(firstAt[0]), others.empty() ? "" : fmt::format(" (and further on {})", others),
+                       others.empty() ? "has" : "have", sheet, others.empty() ? "it shows" : "they show",
+                       others.empty() ? "it" : "them", others.empty() ? "it" : "them");
+}
+
+// The band's rows below the screen, in the manifest's terms.
+std::optional<std::string> bandBelowScreen(const Manifest& m, const ContentImage& image) {
+    const unsigned height = image.glyphHeight();
+    const unsigned offset = image.bandScreenOffset();
+    // Past the end of video memory is a broken limit, said in its own words.
+    if (height == 0 || offset + height * 320 <= player::content::kPictureSize || offset + height * 320 > 65536) {
+        return std::nullopt;
+    }
+    const unsigned top = offset / 320;
+    const unsigned bottom = (offset + height * 320 - 1) / 320;
+    const unsigned hidden = std::min(height, bottom - 199);
+    const auto* rowNode = settingNode(m, "scroll", "row");
+    const auto* offsetNode = settingNode(m, "scroll", "screen-offset");
+    const auto* at = rowNode != nullptr ? rowNode : offsetNode != nullptr ? offsetNode : settingNode(m, "font", "height");
+    const std::string where =
+        at != nullptr ? fmt::format("{}:{}:{}", m.name(), m.place(*at).line, m.place(*at).column) : m.name();
+    const std::string band = rowNode != nullptr || offsetNode != nullptr
+                                 ? fmt::format("[scroll] row {}", top)
+                                 : fmt::format("[scroll] row (the usual {})", top);
+    return fmt::format("{}: {} with [font] height {} puts the band on screen rows {}..{}, but the screen ends at row "
+                       "199: the bottom {} of the letters' {} rows {} cut off; set row to at most {}",
+                       where, band, height, top, bottom, hidden, height, hidden == 1 ? "is" : "are",
+                       height <= 200 ? 200 - height : 0);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest, const PackOptions& options) {
+    return packSourcesWithPlaces(folderOrManifest, options).image;
+}
+
+std::vector<std::uint8_t> packSourcesToPlay(const fs::path& folder) {
+    auto packed = packSourcesWithPlaces(folder);
+    if (!packed.brokenLimits.empty() && !packed.keepBrokenLimits) {
+        throw InputError(packed.brokenLimits.size() == 1
+                             ? packed.brokenLimits.front()
+                             : fmt::format("{} (and {} more limits broken: `retrace check` lists them)",
+                                           packed.brokenLimits.front(), packed.brokenLimits.size() - 1));
+    }
+    return std::move(packed.image);
+}
+
+PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const PackOptions& options) {
     std::error_code ec;
     const bool isFolder = fs::is_directory(folderOrManifest, ec);
     const fs::path manifestPath = isFolder ? folderOrManifest / kManifestName : folderOrManifest;
@@ -47,21 +214,34 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest) {
         throw InputError(fmt::format("{}: no {} in this folder", folderOrManifest.string(), kManifestName));
     }
     const Manifest m(manifestPath);
-    m.knownKeys(m.root(), {"banner", "effects", "picture", "font", "scroll", "end-screen", "patch"}, "the manifest");
+    m.knownKeys(m.root(), {"banner", "effects", "picture", "font", "scroll", "end-screen", "patch", "keep-broken-limits"},
+                "the manifest");
 
+    PackedSources result;
     auto bytes = player::content::makeBlankImage();
     const auto image = viewOf(bytes);
     readGeneral(m, image);
-    readPicture(m, image);
-    readFont(m, image);
+    readPicture(m, image, options.quantize);
+    const auto font = readFont(m, image, result.warnings);
     auto script = readScroll(m, image);
     readEndScreen(m, image);
     readPatches(m, bytes);
-
-    PackedSources result;
-    result.image = std::move(bytes);
+    result.keepBrokenLimits = options.keepBrokenLimits;
+    if (const auto* n = m.root().get("keep-broken-limits")) {
+        if (!n->is_boolean()) m.fail(*n, "keep-broken-limits must be true or false");
+        result.keepBrokenLimits = result.keepBrokenLimits || n->value_or(false);
+    }
     result.scriptFile = std::move(script.file);
     result.scriptPlaces = std::move(script.places);
+
+    if (auto w = missingGlyphs(font, image, result)) result.warnings.push_back(std::move(*w));
+    if (auto w = bandBelowScreen(m, image)) result.warnings.push_back(std::move(*w));
+    const auto findings = checkImage(std::span<const std::uint8_t, kImageSize>(bytes.data(), kImageSize));
+    for (const auto& finding : findings) {
+        if (finding.shows) continue;  // said above in the sources' terms
+        result.brokenLimits.push_back(inSourceTerms(m, finding, image, result));
+    }
+    result.image = std::move(bytes);
     return result;
 }
 
@@ -76,8 +256,12 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
     writeScrollFile(folder, image);
     writeEndScreenFile(folder, image);
 
+    // An image that already breaks limits packs back as it is.
+    const auto findings = checkImage(original);
+    const bool keep = std::ranges::any_of(findings, [](const Finding& fnd) { return !fnd.shows; });
+
     const fs::path manifest = folder / kManifestName;
-    writeText(manifest, manifestText(bytes, {}));
+    writeText(manifest, manifestText(bytes, {}, keep));
     auto packed = packSources(folder);
     std::vector<Patch> patches;
     for (std::size_t i = 0; i < kImageSize;) {
@@ -102,7 +286,7 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
         i = end;
     }
     if (!patches.empty()) {
-        writeText(manifest, manifestText(bytes, patches));
+        writeText(manifest, manifestText(bytes, patches, keep));
         packed = packSources(folder);
     }
     if (packed != bytes) {

@@ -22,17 +22,36 @@ inline constexpr std::string_view kDefaultBanner = "retrace pack 0.1";
 // Writes the folder (made if missing), each file atomically. Throws InputError.
 void unpackImage(std::span<const std::uint8_t, player::content::kImageSize> image, const std::filesystem::path& folder);
 
+struct PackOptions {
+    // An RGB picture is taken with its colours numbered in order of first appearance; without
+    // this it is refused, since colour cycles and copies work on palette positions.
+    bool quantize = false;
+    // Limits broken in the sources are kept as they are (as the manifest's
+    // keep-broken-limits = true does, which unpack writes for an image that broke them).
+    bool keepBrokenLimits = false;
+};
+
 // The image a source folder (or its manifest file) describes. Errors name the file, line and
 // column. Throws InputError.
-std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest);
+std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest, const PackOptions& options = {});
 
-// The image, and where in the script file each script byte was written, so that findings
-// about script bytes can name a line and column.
+// The image, and what is wrong with it in the sources' terms: each line "FILE[:LINE:COLUMN]:
+// what", naming the setting or the script's place.
 struct PackedSources {
     std::vector<std::uint8_t> image;
     std::string scriptFile;  // empty when the folder has no script
     std::vector<TextPos> scriptPlaces;
+    // Limits the player relies on, broken.
+    std::vector<std::string> brokenLimits;
+    // Nothing the player cannot do, but the show will not look as the sources do: what shows
+    // on screen and how to fix it.
+    std::vector<std::string> warnings;
+    bool keepBrokenLimits = false;  // by the manifest or the options
 };
-PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest);
+PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest, const PackOptions& options = {});
+
+// A folder of sources packed in memory, ready to play: the image, or an InputError naming the
+// place of the first error or broken limit. Warnings are not errors.
+std::vector<std::uint8_t> packSourcesToPlay(const std::filesystem::path& folder);
 
 }  // namespace retrace::host::authoring

@@ -88,6 +88,76 @@ std::optional<Grid> findGrid(const std::array<std::uint16_t, 256>& offsets, int 
     return best;
 }
 
+// A character for messages: "A", or its code.
+std::string showCode(int code) {
+    if (code > 0x20 && code < 0x7F) return fmt::format("\"{}\"", static_cast<char>(code));
+    return fmt::format("code 0x{:02X}", code);
+}
+
+// A glyph of one colour only, or one that does not lie on the sheet, shows as nothing.
+bool plainCell(const ContentImage& image, std::uint32_t offset, unsigned width, unsigned height) {
+    const auto sheet = image.fontSheet();
+    if (width == 0 || height == 0) return true;
+    if (offset + (height - 1) * 320ul + width > sheet.size()) return true;
+    const auto first = sheet[offset];
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            if (sheet[offset + y * 320 + x] != first) return false;
+        }
+    }
+    return true;
+}
+
+// A palette sheet is drawn with the picture's palette whatever its own: say so where the
+// colours it uses differ.
+std::optional<std::string> paletteMismatch(const IndexedImage& bitmap, const ContentImage& image,
+                                           const std::filesystem::path& path) {
+    std::array<bool, 256> used{};
+    for (const auto p : bitmap.pixels) used[p] = true;
+    int differing = 0;
+    int firstDiffering = -1;
+    for (std::size_t c = 0; c < 256; ++c) {
+        if (!used[c]) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < 3; ++k) same = same && eightToDac(bitmap.rgb[3 * c + k]) == image.picturePalette()[3 * c + k];
+        if (same) continue;
+        if (firstDiffering < 0) firstDiffering = static_cast<int>(c);
+        ++differing;
+    }
+    if (differing == 0) return std::nullopt;
+    const auto c = static_cast<std::size_t>(firstDiffering);
+    const auto dac = image.picturePalette();
+    return fmt::format("{}: its own palette differs from the picture's in {} of the colours it uses (colour {} is "
+                       "#{:02x}{:02x}{:02x} here, #{:02x}{:02x}{:02x} in the picture): the show draws the sheet's colour "
+                       "numbers in the picture's colours, so the glyphs will not look as they do in this file; save the "
+                       "sheet with the picture's palette",
+                       path.string(), differing, c, bitmap.rgb[3 * c], bitmap.rgb[3 * c + 1], bitmap.rgb[3 * c + 2],
+                       dacTo8(dac[3 * c]), dacTo8(dac[3 * c + 1]), dacTo8(dac[3 * c + 2]));
+}
+
+// fold-case gives lower-case letters their capitals' glyphs only where the grid has no cell
+// for them: a grid that ends inside a..z folds half the alphabet.
+std::optional<std::string> partialFold(const Manifest& m, const toml::table& font, const Grid& grid) {
+    int firstOwn = -1;
+    int lastOwn = -1;
+    for (int c = 'a'; c <= 'z'; ++c) {
+        if (!gridOffset(grid, c)) continue;
+        if (firstOwn < 0) firstOwn = c;
+        lastOwn = c;
+    }
+    if (firstOwn < 0 || (firstOwn == 'a' && lastOwn == 'z')) return std::nullopt;
+    const toml::node* at = font.get("fold-case") != nullptr ? font.get("fold-case") : font.get("count");
+    if (at == nullptr) at = font.get("first");
+    const std::string where = at != nullptr ? fmt::format("{}:{}:{}", m.name(), m.place(*at).line, m.place(*at).column) : m.name();
+    const int lastCode = grid.first + grid.count - 1;
+    return fmt::format("{}: [font] fold-case gives only the letters the grid has no cell for their capitals' glyphs: "
+                       "the grid from {} holds {} codes, up to {}, so \"{}\"..\"{}\" show their own cells while the "
+                       "other lower-case letters show capitals (\"fRom\"); set count = {} to end the grid before \"a\" "
+                       "so that every lower-case letter shows its capital, or draw a..z and set fold-case = false",
+                       where, showCode(grid.first), grid.count, showCode(lastCode), static_cast<char>(firstOwn),
+                       static_cast<char>(lastOwn), std::max(0, 'a' - grid.first));
+}
+
 std::string codeKey(int code) {
     if (code > 0x20 && code < 0x7F && code != '"' && code != '\\') return fmt::format("\"{}\"", static_cast<char>(code));
     return fmt::format("\"0x{:02X}\"", code);
@@ -151,16 +221,19 @@ void writeFontFile(const std::filesystem::path& folder, const player::content::C
     writeIndexedPng(folder / kFontFile, bitmap);
 }
 
-void readFont(const Manifest& m, const ContentImage& image) {
+FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<std::string>& warnings) {
+    FontSource source;
     const auto& font = m.table(m.root(), "font");
     m.knownKeys(font,
                 {"file", "width", "height", "first", "x", "y", "cell-width", "cell-height", "columns", "count",
                  "fold-case", "offsets", "glyphs"},
                 "[font]");
     if (const auto path = m.file(font, kFontFile)) {
+        source.file = path->string();
         const auto bitmap = readBitmap(*path);
         if (!bitmap.trueColour) {
             std::ranges::copy(bitmap.pixels, image.fontSheet().begin());
+            if (auto w = paletteMismatch(bitmap, image, *path)) warnings.push_back(std::move(*w));
         } else {
             // A sheet drawn in plain colours: each must be one of the picture's.
             std::array<int, 256> known{};
@@ -218,6 +291,7 @@ void readFont(const Manifest& m, const ContentImage& image) {
         for (std::size_t i = 0; i < 256; ++i) offsets[i] = static_cast<std::uint16_t>(m.integer(*a->get(i), 0, 0xFFFF, "an offset"));
     }
     const auto& glyphs = m.table(font, "glyphs");
+    std::vector<int> listed;
     for (const auto& [k, v] : glyphs) {
         const std::string key(k.str());
         int code = -1;
@@ -228,6 +302,7 @@ void readFont(const Manifest& m, const ContentImage& image) {
             const TagWord word{key, TextPos{static_cast<int>(k.source().begin.line), static_cast<int>(k.source().begin.column)}};
             code = static_cast<int>(parseNumber(in, word, 255, "a code (one character, or 0..255)"));
         }
+        listed.push_back(code);
         if (v.is_string()) {
             const auto other = m.latin1(v, 1, "a glyph");
             if (other.size() != 1) m.fail(v, "write the character whose glyph this code shares, or an offset");
@@ -237,6 +312,21 @@ void readFont(const Manifest& m, const ContentImage& image) {
         }
     }
     for (std::size_t c = 0; c < 256; ++c) image.setWord(f::kGlyphOffsets + 2 * c, offsets[c]);
+
+    std::array<bool, 256> placed{};
+    if (grid) {
+        for (int code = 0; code < 256; ++code) placed[static_cast<std::size_t>(code)] = gridOffset(*grid, code).has_value();
+        if (foldCase) {
+            if (auto w = partialFold(m, font, *grid)) warnings.push_back(std::move(*w));
+            for (int code = 'a'; code <= 'z'; ++code) placed[static_cast<std::size_t>(code)] = true;
+        }
+    }
+    if (font.get("offsets") != nullptr) placed.fill(true);
+    for (const int code : listed) placed[static_cast<std::size_t>(code)] = true;
+    for (std::size_t code = 0; code < 256; ++code) {
+        source.drawn[code] = placed[code] && !plainCell(image, offsets[code], width, height);
+    }
+    return source;
 }
 
 }  // namespace retrace::host::authoring

@@ -90,6 +90,32 @@ std::vector<std::uint8_t> hexBytes(const Manifest& m, const toml::node& n) {
     return out;
 }
 
+// toml++'s words where a plainer cause is known: a string left open runs into the line's end.
+std::string tomlProblem(std::string_view description) {
+    if (description.starts_with("Error while parsing string") &&
+        (description.find("control character") != std::string_view::npos ||
+         description.find("end-of-file") != std::string_view::npos)) {
+        return "missing closing quote: a string ends on its own line with \" (write a line break in it as \\n)";
+    }
+    return std::string(description);
+}
+
+// Letters to insert, delete or change to turn one word into the other.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
 }  // namespace
 
 ContentImage viewOf(std::vector<std::uint8_t>& bytes) {
@@ -105,7 +131,7 @@ Manifest::Manifest(const fs::path& path) : file_(path.string()), folder_(path.pa
         root_ = toml::parse(text_, std::string_view(file_));
     } catch (const toml::parse_error& e) {
         failAt(file_, TextPos{static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column)},
-               e.description());
+               tomlProblem(e.description()));
     }
 }
 
@@ -128,8 +154,25 @@ void Manifest::knownKeys(const toml::table& t, std::initializer_list<std::string
         if (std::find(keys.begin(), keys.end(), k.str()) != keys.end()) continue;
         std::string known;
         for (const auto key : keys) known += fmt::format("{}{}", known.empty() ? "" : ", ", key);
-        failAt(file_, TextPos{static_cast<int>(k.source().begin.line), static_cast<int>(k.source().begin.column)},
-               fmt::format("unknown setting \"{}\" in {}: known are {}", k.str(), where, known));
+        const std::string_view key = k.str();
+        const TextPos at{static_cast<int>(k.source().begin.line), static_cast<int>(k.source().begin.column)};
+        std::string_view nearest;
+        for (const auto candidate : keys) {
+            if (editDistance(key, candidate) <= 2 && (nearest.empty() || editDistance(key, candidate) < editDistance(key, nearest))) {
+                nearest = candidate;
+            }
+        }
+        if (v.is_table()) {
+            // A [section] header: name it as one.
+            const std::string prefix = where.starts_with("[") ? std::string(where.substr(1, where.size() - 2)) + "." : "";
+            failAt(file_, at,
+                   fmt::format("unknown section [{}{}]{}", prefix, key,
+                               nearest.empty() ? fmt::format(" in {}: known are {}", where, known)
+                                               : fmt::format(": did you mean [{}{}]?", prefix, nearest)));
+        }
+        failAt(file_, at,
+               fmt::format("unknown setting \"{}\" in {}{}", key, where,
+                           nearest.empty() ? fmt::format(": known are {}", known) : fmt::format(": did you mean \"{}\"?", nearest)));
     }
 }
 
@@ -160,7 +203,9 @@ std::vector<std::uint8_t> Manifest::latin1(const toml::node& n, std::size_t max,
         if (c > 0xFF) fail(n, fmt::format("{}: character U+{:04X} is no byte: write bytes 80h..FFh as \\u0080..\\u00FF", what, c));
         out.push_back(static_cast<std::uint8_t>(c));
     }
-    if (out.size() > max) fail(n, fmt::format("{} holds at most {} bytes, found {}", what, max, out.size()));
+    if (out.size() > max) {
+        fail(n, fmt::format("{} holds at most {} byte{}, found {}", what, max, max == 1 ? "" : "s", out.size()));
+    }
     return out;
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "host/errors.hpp"
+
 namespace retrace::host::authoring {
 
 void writePictureSection(ManifestWriter& out, const player::content::ContentImage& /*image*/) {
@@ -19,11 +23,18 @@ void writePictureFile(const std::filesystem::path& folder, const player::content
     writeIndexedPng(folder / kPictureFile, bitmap);
 }
 
-void readPicture(const Manifest& m, const player::content::ContentImage& image) {
+void readPicture(const Manifest& m, const player::content::ContentImage& image, bool quantize) {
     const auto& picture = m.table(m.root(), "picture");
     m.knownKeys(picture, {"file"}, "[picture]");
     if (const auto path = m.file(picture, kPictureFile)) {
         const auto bitmap = readBitmap(*path);
+        if (bitmap.trueColour && !quantize) {
+            throw InputError(fmt::format(
+                "{}: an RGB or grey PNG, not a palette PNG: the show's colour cycles and copies work on palette positions, so "
+                "the picture must bring its palette in the order they use; save it as an indexed (palette) PNG, or "
+                "pack with --quantize to number its colours in order of first appearance",
+                path->string()));
+        }
         std::ranges::copy(bitmap.pixels, image.picture().begin());
         for (std::size_t i = 0; i < player::content::kPaletteSize; ++i) image.picturePalette()[i] = eightToDac(bitmap.rgb[i]);
     }

@@ -13,6 +13,8 @@ inline constexpr std::string_view kPictureFile = "picture.png";
 // The [picture] section, and the file beside the manifest.
 void writePictureSection(ManifestWriter& out, const player::content::ContentImage& image);
 void writePictureFile(const std::filesystem::path& folder, const player::content::ContentImage& image);
-void readPicture(const Manifest& m, const player::content::ContentImage& image);
+// An RGB (or grey) picture is refused unless quantize, which numbers its colours in order of
+// first appearance.
+void readPicture(const Manifest& m, const player::content::ContentImage& image, bool quantize);
 
 }  // namespace retrace::host::authoring

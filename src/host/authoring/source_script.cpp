@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "host/authoring/script_text.hpp"
 
 namespace retrace::host::authoring {
@@ -12,7 +14,7 @@ void writeScrollSection(ManifestWriter& out, const player::content::ContentImage
     out.section("[scroll]");
     out.line("script", tomlString(kScriptFile));
     out.line("speed", std::to_string(image.scrollSpeed()), "pixels a frame at the start");
-    if (image.bandScreenOffset() % 320 == 0) {
+    if (image.bandScreenOffset() % 320 == 0 && image.bandScreenOffset() / 320 <= 199) {
         out.line("row", std::to_string(image.bandScreenOffset() / 320), "the band's top screen row");
     } else {
         out.line("screen-offset", std::to_string(image.bandScreenOffset()), "the band's first pixel on screen");
@@ -37,7 +39,14 @@ ScriptSource readScroll(const Manifest& m, const player::content::ContentImage& 
         m.fail(*scroll.get("screen-offset"), "give either row or screen-offset");
     }
     if (scroll.get("row") != nullptr) {
-        image.setWord(f::kBandScreenOffset, static_cast<std::uint16_t>(320 * m.integer(scroll, "row", 0, 204, 0)));
+        const auto* row = scroll.get("row");
+        const auto value = m.integer(*row, INT32_MIN, INT32_MAX, "row");
+        if (value < 0 || value > 199) {
+            m.fail(*row, fmt::format("row must lie in 0..199, the screen's rows, found {}: the video memory below row 199 "
+                                     "is never shown (screen-offset reaches it, for images that put the band there)",
+                                     value));
+        }
+        image.setWord(f::kBandScreenOffset, static_cast<std::uint16_t>(320 * value));
     } else {
         image.setWord(f::kBandScreenOffset,
                       static_cast<std::uint16_t>(m.integer(scroll, "screen-offset", 0, 0xFFFF, image.bandScreenOffset())));
