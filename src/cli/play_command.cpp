@@ -17,6 +17,7 @@
 #include "host/console.hpp"
 #include "host/end_screen.hpp"
 #include "host/authoring/locate.hpp"
+#include "host/authoring/source_folder.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
 #include "host/terminal/terminal_player.hpp"
@@ -101,6 +102,7 @@ std::string executableName() {
 }  // namespace
 
 std::vector<std::uint8_t> readImageFrom(const std::string& file) {
+    if (auto packed = host::authoring::packIfSources(file)) return std::move(*packed);
     auto bytes = host::readFile(file);
     if (bytes.size() == player::content::kImageSize) return bytes;
     // A bundle's own trailer first: the executable before its image holds the built-in intro,
@@ -112,7 +114,7 @@ std::vector<std::uint8_t> readImageFrom(const std::string& file) {
 Command addPlayCommand(CLI::App& app) {
     auto args = std::make_shared<PlayArgs>();
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
-    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, or any file that carries an image")->required();
+    cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, any file that carries an image, or a source folder")->required();
     addPlayOptions(*cmd, *args);
     return {cmd, [args] {
                 const auto image = readImageFrom(args->file);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "host/authoring/source_folder.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
@@ -14,7 +15,7 @@ constexpr double kMaxSeconds = 24 * 60 * 60;
 }
 
 void addContentOptions(CLI::App& cmd, ContentArgs& args) {
-    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes); default: the built-in intro");
+    cmd.add_option("IMAGE", args.image, "Content image (159,097 bytes) or a source folder; default: the built-in intro");
     auto* frames = cmd.add_option("--frames", args.frames,
                                   "At most this many frames in all; without --passes, no automatic Esc (the show "
                                   "runs with the keys of --keys only)");
@@ -64,7 +65,8 @@ ImageBytes loadImage(const std::string& path) {
     if (path.empty()) {
         image.data_ = host::builtinIntro().data();
     } else {
-        image.bytes_ = host::readContentImage(path);
+        auto packed = host::authoring::packIfSources(path);
+        image.bytes_ = packed ? std::move(*packed) : host::readContentImage(path);
         image.data_ = image.bytes_.data();
     }
     return image;

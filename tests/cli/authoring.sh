@@ -43,6 +43,23 @@ done
 "$retrace" pack again -o again.bin
 cmp -s intro.bin again.bin || fail "pack(unpack(x)) differs from x"
 
+# Every command that shows an intro takes its sources as well, packed in memory.
+"$retrace" shot src --frame 400 -o from-src.png
+"$retrace" shot intro.bin --frame 400 -o from-image.png
+cmp -s from-src.png from-image.png || fail "shot of the sources differs from shot of the image"
+"$retrace" record src --frames 40 -o from-src.rgb
+"$retrace" record intro.bin --frames 40 -o from-image.rgb
+cmp -s from-src.rgb from-image.rgb || fail "record of the sources differs from record of the image"
+"$retrace" info src | grep -q "2 fade in" || fail "info does not read sources"
+"$retrace" check src > /dev/null || fail "check rejected valid sources"
+printf 'HELLO {cylce 1 2 3}{restart}\n' > bad-script.txt
+mkdir bad && cp src/intro.toml bad/ && cp bad-script.txt bad/script.txt
+for cmd in "play" "play --terminal" "info" "shot --frame 1 -o x.png" "record --frames 1 -o x.rgb"; do
+  # shellcheck disable=SC2086
+  if "$retrace" $cmd bad 2> err.out < /dev/null; then fail "$cmd took broken sources"; fi
+  grep -q "^retrace: bad/script.txt:1:8: unknown tag {cylce}" err.out || fail "$cmd: $(cat err.out)"
+done
+
 # An image carried after other bytes, as in a program file, and followed by more.
 head -c 4321 /dev/urandom > carrier.exe
 cat intro.bin >> carrier.exe

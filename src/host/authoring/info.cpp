@@ -83,7 +83,7 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
         if (advance + 1 == width) {
             shown = fmt::format("the last column of each {}-wide glyph never shows (the next glyph is drawn over it)", width);
         } else if (advance == width) {
-            shown = "glyphs stand side by side";
+            shown = "each glyph shows whole, right after the one before";
         } else if (advance > width) {
             shown = fmt::format("all {} columns of each glyph show, and the {} between glyphs show what the band carries "
                                 "in from the row below",

@@ -195,8 +195,10 @@ std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest, const Pa
     return packSourcesWithPlaces(folderOrManifest, options).image;
 }
 
-std::vector<std::uint8_t> packSourcesToPlay(const fs::path& folder) {
-    auto packed = packSourcesWithPlaces(folder);
+std::optional<std::vector<std::uint8_t>> packIfSources(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return std::nullopt;
+    auto packed = packSourcesWithPlaces(path);
     if (!packed.brokenLimits.empty() && !packed.keepBrokenLimits) {
         throw InputError(packed.brokenLimits.size() == 1
                              ? packed.brokenLimits.front()

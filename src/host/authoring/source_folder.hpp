@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,8 +51,9 @@ struct PackedSources {
 };
 PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest, const PackOptions& options = {});
 
-// A folder of sources packed in memory, ready to play: the image, or an InputError naming the
-// place of the first error or broken limit. Warnings are not errors.
-std::vector<std::uint8_t> packSourcesToPlay(const std::filesystem::path& folder);
+// For commands that take an image or sources: a folder is packed in memory and its image
+// returned, or an InputError thrown naming the place of the first error or broken limit (as
+// pack would refuse it); any other path gives nullopt. Warnings are not errors.
+std::optional<std::vector<std::uint8_t>> packIfSources(const std::filesystem::path& path);
 
 }  // namespace retrace::host::authoring
