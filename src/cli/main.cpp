@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         cli::addShotCommand(app),
         cli::addPlayCommand(app),
         cli::addBundleCommand(app),
+        cli::addNewCommand(app),
     };
 
     try {
