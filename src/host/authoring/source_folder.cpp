@@ -53,7 +53,7 @@ struct FieldSetting {
 constexpr std::array<FieldSetting, 14> kFieldSettings{{
     {"glyphWidth", "font", "width", "[font] width"},
     {"glyphHeight", "font", "height", "[font] height"},
-    {"glyphOffsets", "font", "first", "the glyph offsets of [font]"},
+    {"glyphOffsets", "font", "first", "the [font] glyph places"},
     {"scrollSpeed", "scroll", "speed", "[scroll] speed"},
     {"bandScreenOffset", "scroll", "row", "[scroll] row"},
     {"bandScreenOffset", "scroll", "screen-offset", "[scroll] screen-offset"},
@@ -121,6 +121,7 @@ std::string inSourceTerms(const Manifest& m, const Finding& finding, const Conte
         const FieldSetting* s = settingOf(m, finding.field);
         line = fmt::format("{}: {}", placeOf(m, s), formatFinding(finding));
     }
+    replaceAll(line, "glyphOffsets[", "the [font] glyph place of code [");
     for (const auto& s : kFieldSettings) {
         const FieldSetting* chosen = settingOf(m, s.field);
         replaceAll(line, s.field, chosen != nullptr ? chosen->term : s.term);

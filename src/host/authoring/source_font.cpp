@@ -150,12 +150,14 @@ std::optional<std::string> partialFold(const Manifest& m, const toml::table& fon
     if (at == nullptr) at = font.get("first");
     const std::string where = at != nullptr ? fmt::format("{}:{}:{}", m.name(), m.place(*at).line, m.place(*at).column) : m.name();
     const int lastCode = grid.first + grid.count - 1;
+    const std::string fix = grid.first < 'a' ? fmt::format("set count = {} to end the grid before \"a\" so that every "
+                                                            "lower-case letter shows its capital, or ", 'a' - grid.first)
+                                             : std::string();
     return fmt::format("{}: [font] fold-case gives only the letters the grid has no cell for their capitals' glyphs: "
                        "the grid from {} holds {} codes, up to {}, so \"{}\"..\"{}\" show their own cells while the "
-                       "other lower-case letters show capitals (\"fRom\"); set count = {} to end the grid before \"a\" "
-                       "so that every lower-case letter shows its capital, or draw a..z and set fold-case = false",
+                       "other lower-case letters show capitals; {}draw a..z and set fold-case = false",
                        where, showCode(grid.first), grid.count, showCode(lastCode), static_cast<char>(firstOwn),
-                       static_cast<char>(lastOwn), std::max(0, 'a' - grid.first));
+                       static_cast<char>(lastOwn), fix);
 }
 
 std::string codeKey(int code) {
