@@ -16,6 +16,7 @@
 #include "host/bundle.hpp"
 #include "host/console.hpp"
 #include "host/end_screen.hpp"
+#include "host/authoring/live_sources.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/errors.hpp"
@@ -34,6 +35,7 @@ struct PlayArgs {
     bool integerScale = false;
     bool fullscreen = false;
     bool stats = false;
+    bool watch = false;
 };
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
@@ -54,7 +56,10 @@ void showEndScreen(const host::RunOutcome& outcome) {
     std::fflush(terminal);
 }
 
-int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
+// With a live reload, a run that ends because the sources changed (restarting turned true)
+// returns nullopt without the end screen, for the caller to start the next.
+std::optional<int> play(ImageSpan image, const std::string& title, const PlayArgs& args,
+                        const host::LiveReload* reload = nullptr, const bool* restarting = nullptr) {
     // On a terminal the exit text shows as part of the end screen; elsewhere standard output
     // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
     // keeps its cursor in the top-left corner.
@@ -68,6 +73,7 @@ int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
         options.integerScale = args.integerScale;
         options.fullscreen = args.fullscreen;
         options.stats = args.stats;
+        options.reload = reload;
         std::string why;
         const auto result = host::window::playInWindow(image, console, options, why);
         if (result) {
@@ -87,10 +93,25 @@ int play(ImageSpan image, const std::string& title, const PlayArgs& args) {
         if (!host::terminal::terminalAvailable()) {
             throw host::InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
         }
-        outcome = host::terminal::playInTerminal(image, console);
+        outcome = host::terminal::playInTerminal(image, console, reload);
     }
+    if (restarting != nullptr && *restarting) return std::nullopt;
     showEndScreen(*outcome);
     return outcome->exitCode.value_or(0);
+}
+
+// play SRC --watch: the show starts again whenever a save packs; a save that does not keeps
+// the last good intro running with the error over it.
+int playWatching(const PlayArgs& args) {
+    host::authoring::LiveSources live(args.file);
+    bool restarting = false;
+    const host::LiveReload reload{[&] { return restarting = live.poll(); }, [&] { return live.error(); }};
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
+    for (;;) {
+        restarting = false;
+        const std::vector<std::uint8_t> image = live.image();  // the run keeps its own while sources change
+        if (const auto code = play(ImageSpan(image.data(), image.size()), title, args, &reload, &restarting)) return *code;
+    }
 }
 
 std::string executableName() {
@@ -116,10 +137,14 @@ Command addPlayCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
     cmd->add_option("FILE", args->file, "Content image (159,097 bytes), a bundle, any file that carries an image, or a source folder")->required();
     addPlayOptions(*cmd, *args);
+    cmd->add_flag("--watch", args->watch,
+                  "FILE is a source folder: pack it again on every save and start the show again; a save that does "
+                  "not pack keeps the last good intro, with the error shown over it");
     return {cmd, [args] {
+                if (args->watch) return playWatching(*args);
                 const auto image = readImageFrom(args->file);
                 const auto title = fmt::format("retrace: {}", std::filesystem::path(args->file).filename().string());
-                return play(ImageSpan(image.data(), image.size()), title, *args);
+                return *play(ImageSpan(image.data(), image.size()), title, *args);
             }};
 }
 
@@ -128,9 +153,9 @@ Action addDefaultPlay(CLI::App& app) {
     addPlayOptions(app, *args);
     return [args] {
         if (const auto bundled = host::selfBundledImage()) {
-            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
+            return *play(ImageSpan(bundled->data(), bundled->size()), executableName(), *args);
         }
-        return play(host::builtinIntro(), "retrace", *args);
+        return *play(host::builtinIntro(), "retrace", *args);
     };
 }
 

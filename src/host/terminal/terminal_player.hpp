@@ -20,7 +20,8 @@ namespace retrace::host::terminal {
 bool terminalAvailable();
 
 // Throws InputError when there is no terminal.
+// With reload, the run ends when reload->restart() asks, and its status shows on the last row.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console);
+                          machine::ConsoleOutput* console, const LiveReload* reload = nullptr);
 
 }  // namespace retrace::host::terminal

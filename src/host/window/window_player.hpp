@@ -24,6 +24,9 @@ struct WindowOptions {
     bool integerScale = false;  // scale the 640x480 picture by whole numbers only
     bool fullscreen = false;
     bool stats = false;  // print frame timing and CPU use to standard error at the end
+    // With a reload, the run ends when reload->restart() asks, and its status shows over the
+    // bottom of the picture while it is not empty.
+    const LiveReload* reload = nullptr;
 };
 
 struct WindowResult {
