@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test test-release test-asan bench fuzz clean
+.PHONY: all deps build build-asan web run test test-release test-asan bench fuzz clean
 
 all: build
 
@@ -11,12 +11,19 @@ deps:
 	@bash scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETRACE_SANITIZE=ON
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETRACE_SANITIZE=ON -DRETRACE_WERROR=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+# The web player alone (retrace.wasm and retrace.js in build-web/), a build of its own for
+# wasm32; the native build also builds it for `retrace web` when the toolchain is installed.
+WEB_DIR ?= build-web
+web: deps
+	cmake -S src/host/web -B $(WEB_DIR) -G Ninja --toolchain $(CURDIR)/cmake/WasmToolchain.cmake -DCMAKE_BUILD_TYPE=Release -DRETRACE_WERROR=ON
+	cmake --build $(WEB_DIR) -j $(JOBS)
 
 # Plays the built-in intro: in a window where there is a display, in the terminal otherwise.
 run: build
@@ -41,4 +48,4 @@ fuzz: deps
 	JOBS=$(JOBS) bash fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(WEB_DIR) build-fuzz

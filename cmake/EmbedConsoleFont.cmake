@@ -6,6 +6,7 @@ if(NOT EXISTS "${FONT}")
   message(FATAL_ERROR "console font ${FONT} not found: run scripts/install-deps (package console-data)")
 endif()
 get_filename_component(out_dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${out_dir}")  # also when the folder was removed after configuring
 set(raw "${out_dir}/console_font.psf")
 execute_process(COMMAND ${GZIP_EXECUTABLE} -dc "${FONT}" OUTPUT_FILE "${raw}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -14,10 +14,10 @@ target_link_libraries(retrace_pack_tool PRIVATE retrace_host_core)
 set(demo_build_dir "${CMAKE_BINARY_DIR}/demo")
 file(GLOB demo_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/demo/*.toml ${CMAKE_SOURCE_DIR}/demo/*.txt
      ${CMAKE_SOURCE_DIR}/demo/*.png)
-set(builtin_intro_cpp "${CMAKE_BINARY_DIR}/generated/builtin_intro_image.cpp")
+set(builtin_intro_cpp "${RETRACE_GENERATED_DIR}/builtin_intro_image.cpp")
 add_custom_command(
   OUTPUT "${builtin_intro_cpp}" "${demo_build_dir}/intro.bin"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${demo_build_dir}" "${CMAKE_BINARY_DIR}/generated"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${demo_build_dir}" "${RETRACE_GENERATED_DIR}"
   COMMAND retrace_pack_tool "${CMAKE_SOURCE_DIR}/demo" "${demo_build_dir}/intro.bin" "${builtin_intro_cpp}"
   DEPENDS retrace_pack_tool ${demo_sources}
   COMMENT "Packing the built-in intro"

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
         cli::addPlayCommand(app),
         cli::addBundleCommand(app),
         cli::addNewCommand(app),
+        cli::addWebCommand(app),
     };
 
     try {

@@ -27,8 +27,10 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         direct_ = true;
         return;
     }
+    // Formatted rather than concatenated: GCC 12 at -O3 reports a false -Wrestrict inside
+    // std::string's operator+ for a literal prefix.
     std::string pattern = (target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path()) /
-                          ("." + target_.filename().string() + ".XXXXXX");
+                          fmt::format(".{}.XXXXXX", target_.filename().string());
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         throw InputError(fmt::format("{}: cannot create: {}", target_.string(), std::strerror(errno)));

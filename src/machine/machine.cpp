@@ -138,7 +138,7 @@ void Machine::sti() {
 // ---- Retrace, frames and keys ----------------------------------------------------------------
 
 void Machine::beginRetrace() {
-    if (stopRequested_) throw RunStopped{};
+    if (stopRequested_) leaveProgram(std::nullopt);
     if (host_.clock != nullptr) host_.clock->waitForRetrace(retraces_);
     if (retraces_ > 0) {
         const std::uint64_t number = retraces_ - 1;
@@ -155,7 +155,7 @@ void Machine::beginRetrace() {
     vga_.latchStartAddress();
     const auto completed = static_cast<std::int64_t>(retraces_) - 1;
     ++retraces_;
-    if (stopRequested_ || (frameLimit_ && framesCompleted_ >= *frameLimit_)) throw RunStopped{};
+    if (stopRequested_ || (frameLimit_ && framesCompleted_ >= *frameLimit_)) leaveProgram(std::nullopt);
     if (host_.keys != nullptr) {
         ScanCodes codes;
         host_.keys->keysAfterFrame(completed, codes);
@@ -282,7 +282,7 @@ void Machine::dos(Regs& regs) {
             if (host_.console != nullptr && n > 0) host_.console->write({chunk.data(), n});
             break;
         }
-        case 0x4C: throw ProgramExit{regs.al()};
+        case 0x4C: leaveProgram(regs.al());
         default: break;
     }
 }
@@ -322,7 +322,15 @@ void Machine::scrollTextUp() {
 
 // ---- Running a program -----------------------------------------------------------------------
 
+#if defined(__cpp_exceptions)
+void leaveProgram(std::optional<int> exitCode) {
+    if (exitCode) throw ProgramExit{*exitCode};
+    throw RunStopped{};
+}
+#endif
+
 std::optional<int> Machine::run(const std::function<void(Machine&)>& program) {
+#if defined(__cpp_exceptions)
     try {
         program(*this);
     } catch (const ProgramExit& e) {
@@ -330,6 +338,9 @@ std::optional<int> Machine::run(const std::function<void(Machine&)>& program) {
     } catch (const RunStopped&) {
         return std::nullopt;
     }
+#else
+    program(*this);  // leaveProgram does not come back here: the host learns the end from it
+#endif
     return 0;  // a program that returns ends as if with code 0
 }
 

@@ -31,6 +31,12 @@ struct ProgramExit {
 // Thrown when the host stops the run (frame limit reached, window closed).
 struct RunStopped {};
 
+// Leaves the program's code for Machine::run: with an exit code (DOS function 4Ch) or without
+// one (the host stopped the run). Built with C++ exceptions it throws ProgramExit or RunStopped.
+// A build without them (the web player) supplies its own, which records the end and unwinds
+// the program's stack by other means; it never returns either.
+[[noreturn]] void leaveProgram(std::optional<int> exitCode);
+
 // What the PC is connected to on the host side.
 struct MachineHost {
     Clock* clock = nullptr;            // null: virtual time

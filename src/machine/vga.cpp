@@ -104,24 +104,34 @@ std::uint16_t Vga::lineCompare() const {
 
 void Vga::scanOut(std::uint8_t* out, std::uint64_t frameNumber) const {
     if (mode_ == kModeGraphics) {
-        scanOutGraphics(out);
+        scanOutGraphics<3>(out);
     } else {
-        scanOutText(out, frameNumber);
+        scanOutText<3>(out, frameNumber);
     }
 }
 
+void Vga::scanOutRgba(std::uint8_t* out, std::uint64_t frameNumber) const {
+    if (mode_ == kModeGraphics) {
+        scanOutGraphics<4>(out);
+    } else {
+        scanOutText<4>(out, frameNumber);
+    }
+}
+
+template <std::size_t kPixelBytes>
 void Vga::scanOutGraphics(std::uint8_t* out) const {
-    // Each pixel becomes two RGB triples; the table holds them in the low 6 bytes of a word
-    // so that one 8-byte store writes a pixel (the 2 extra bytes are overwritten next).
+    // Each pixel becomes two output pixels; the table holds them in the low 2 * kPixelBytes
+    // bytes of a word so that one 8-byte store writes a pixel (with RGB24 the 2 extra bytes
+    // are overwritten next).
     std::array<std::uint64_t, 256> doubled{};
     for (std::size_t c = 0; c < 256; ++c) {
         const std::uint64_t r = expand(dac_[3 * c]);
         const std::uint64_t g = expand(dac_[3 * c + 1]);
         const std::uint64_t b = expand(dac_[3 * c + 2]);
-        const std::uint64_t rgb = r | g << 8 | b << 16;
-        doubled[c] = rgb | rgb << 24;
+        const std::uint64_t pixel = r | g << 8 | b << 16 | (kPixelBytes == 4 ? std::uint64_t{0xFF} << 24 : 0);
+        doubled[c] = pixel | pixel << (8 * kPixelBytes);
     }
-    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * 3;
+    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * kPixelBytes;
     constexpr std::uint32_t kMask = kVideoMemorySize - 1;
     const std::uint32_t lc = lineCompare();
     const std::uint32_t topBase = 4u * latchedStart_;
@@ -137,23 +147,24 @@ void Vga::scanOutGraphics(std::uint8_t* out) const {
         lastSource = source;
         if (source + 320 <= kVideoMemorySize) {
             const std::uint8_t* px = vram_.data() + source;
-            for (int x = 0; x < 320; ++x) std::memcpy(line + 6 * x, &doubled[px[x]], 8);
+            for (int x = 0; x < 320; ++x) std::memcpy(line + 2 * kPixelBytes * x, &doubled[px[x]], 8);
         } else {
             for (std::uint32_t x = 0; x < 320; ++x) {
-                std::memcpy(line + 6 * x, &doubled[vram_[(source + x) & kMask]], 8);
+                std::memcpy(line + 2 * kPixelBytes * x, &doubled[vram_[(source + x) & kMask]], 8);
             }
         }
     }
 }
 
+template <std::size_t kPixelBytes>
 void Vga::scanOutText(std::uint8_t* out, std::uint64_t frameNumber) const {
-    std::array<std::array<std::uint8_t, 3>, 16> colours{};
+    std::array<std::array<std::uint8_t, 4>, 16> colours{};
     for (std::size_t c = 0; c < 16; ++c) {
         const std::size_t e = std::size_t{kTextColourToDac[c]} * 3;
-        colours[c] = {expand(dac_[e]), expand(dac_[e + 1]), expand(dac_[e + 2])};
+        colours[c] = {expand(dac_[e]), expand(dac_[e + 1]), expand(dac_[e + 2]), 0xFF};
     }
     const bool blinkShowsForeground = (frameNumber / 16) % 2 == 0;
-    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * 3;
+    constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * kPixelBytes;
     for (int row = 0; row < kTextRows; ++row) {
         for (int col = 0; col < kTextColumns; ++col) {
             const std::size_t cell = (std::size_t(row) * kTextColumns + std::size_t(col)) * 2;
@@ -164,13 +175,12 @@ void Vga::scanOutText(std::uint8_t* out, std::uint64_t frameNumber) const {
             const auto& fg = hidden ? bg : colours[attr & 15];
             for (int gy = 0; gy < 16; ++gy) {
                 const std::uint8_t bits = kConsoleFont8x16[std::size_t{ch} * 16 + std::size_t(gy)];
-                std::uint8_t* p = out + kLineBytes * std::size_t(row * 16 + gy) + std::size_t(col) * 8 * 3;
+                std::uint8_t* p =
+                    out + kLineBytes * std::size_t(row * 16 + gy) + std::size_t(col) * 8 * kPixelBytes;
                 for (int gx = 0; gx < 8; ++gx) {
                     const auto& c = (bits & (0x80 >> gx)) ? fg : bg;
-                    p[0] = c[0];
-                    p[1] = c[1];
-                    p[2] = c[2];
-                    p += 3;
+                    std::memcpy(p, c.data(), kPixelBytes);
+                    p += kPixelBytes;
                 }
             }
         }

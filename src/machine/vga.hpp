@@ -62,9 +62,14 @@ public:
     // kFrameBytes + 8 bytes: the fast path stores 8 bytes at a time). frameNumber sets the
     // blink phase of the text mode.
     void scanOut(std::uint8_t* out, std::uint64_t frameNumber) const;
+    // The same frame as 640x400 RGBA rows (alpha 255), as a canvas takes it: kFrameRgbaBytes.
+    static constexpr std::size_t kFrameRgbaBytes = std::size_t{kFrameWidth} * kFrameHeight * 4;
+    void scanOutRgba(std::uint8_t* out, std::uint64_t frameNumber) const;
 
 private:
+    template <std::size_t kPixelBytes>
     void scanOutGraphics(std::uint8_t* out) const;
+    template <std::size_t kPixelBytes>
     void scanOutText(std::uint8_t* out, std::uint64_t frameNumber) const;
 
     std::array<std::uint8_t, kVideoMemorySize> vram_{};

@@ -70,7 +70,8 @@ img="$out/a.img"
 rec=(--format raw --frames 3)
 # Content images, where the command takes exactly one image...
 expect_error "missing.img: cannot open: No such file or directory" record "$in/missing.img" -o "$out/a.rgb" "${rec[@]}"
-expect_error "folder: is a folder, not a file" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
+# A folder is taken as an intro's sources.
+expect_error "folder: no intro.toml in this folder" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
 expect_error "empty: not a content image: expected 159097 bytes, found 0" record "$in/empty" -o "$out/a.rgb" "${rec[@]}"
 expect_error "expected 159097 bytes, found 159096" record "$in/short.img" -o "$out/a.rgb" "${rec[@]}"
 expect_error "expected 159097 bytes, found 159098" record "$in/long.img" -o "$out/a.rgb" "${rec[@]}"
@@ -86,7 +87,7 @@ expect_error "truncated-bundle: the content image at offset [0-9]* is cut short"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" bundle "$in/truncated-bundle" -o "$out/b"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" play "$in/truncated-bundle"
 expect_error "empty: no content image" play "$in/empty"
-expect_error "folder: is a folder, not a file" play "$in/folder"
+expect_error "folder: no intro.toml in this folder" play "$in/folder"
 # Source folders.
 expect_error "picture.png: must be 320x200 pixels, found 319x200" pack "$in/small-picture" -o "$img"
 expect_error "font.png: the colour #[0-9a-f]* of pixel 0,0 is not in the picture's palette" pack "$in/grey-font" -o "$img"

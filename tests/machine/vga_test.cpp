@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "machine/machine.hpp"
@@ -178,6 +179,52 @@ TEST(TextScanOut, AttributesColoursAndBlink) {
     EXPECT_EQ(rgb[8 * 3 + 2], 170);
     EXPECT_EQ(rgb[0], 255);
 }
+
+// The canvas's RGBA scan-out shows what the RGB24 scan-out shows, pixel for pixel, with alpha
+// 255: graphics with a split and a start address near the end of memory (the wrapping path),
+// and text with a blinking cell in both blink phases.
+struct RgbaCase {
+    const char* name;
+    bool text;
+    std::uint64_t frame;
+};
+
+class RgbaScanOut : public ::testing::TestWithParam<RgbaCase> {};
+
+TEST_P(RgbaScanOut, EqualsRgbWithOpaqueAlpha) {
+    Vga vga;
+    if (GetParam().text) {
+        for (std::size_t i = 0; i < 4000; ++i) vga.textMemory()[i] = static_cast<std::uint8_t>(i * 37 + i / 160);
+    } else {
+        vga.setMode(Vga::kModeGraphics, true);
+        for (std::size_t i = 0; i < Vga::kVideoMemorySize; ++i) vga.videoMemory()[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+        for (int c = 0; c < 256; ++c) {
+            vga.setDacRegister(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c / 4),
+                               static_cast<std::uint8_t>(63 - c % 64));
+        }
+        vga.writeCrtcIndex(0x0C);
+        vga.writeCrtcData(0xFF);  // start FF00h: the top rows wrap around the end of memory
+        vga.latchStartAddress();
+        vga.writeCrtcIndex(0x18);
+        vga.writeCrtcData(151);  // split after scan line 151, an odd line
+    }
+    std::vector<std::uint8_t> rgb(Vga::kFrameBytes + 8);
+    std::vector<std::uint8_t> rgba(Vga::kFrameRgbaBytes, 0);
+    vga.scanOut(rgb.data(), GetParam().frame);
+    vga.scanOutRgba(rgba.data(), GetParam().frame);
+    std::size_t mismatches = 0;
+    for (std::size_t p = 0; p < 640 * 400; ++p) {
+        const bool same = rgba[4 * p] == rgb[3 * p] && rgba[4 * p + 1] == rgb[3 * p + 1] &&
+                          rgba[4 * p + 2] == rgb[3 * p + 2] && rgba[4 * p + 3] == 255;
+        if (!same && mismatches++ == 0) ADD_FAILURE() << "first difference at pixel " << p;
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RgbaScanOut,
+                         ::testing::Values(RgbaCase{"GraphicsSplitAndWrap", false, 0}, RgbaCase{"TextBlinkOn", true, 0},
+                                           RgbaCase{"TextBlinkOff", true, 16}),
+                         [](const ::testing::TestParamInfo<RgbaCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace retrace::machine

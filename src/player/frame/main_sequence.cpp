@@ -53,7 +53,7 @@ void printExitText(Show& show) {
     machine::Regs r;
     r.ax = static_cast<std::uint16_t>(0x4C00 | code);
     show.pc.interrupt(0x21, r);
-    throw machine::ProgramExit{code};  // not reached: DOS ends the program
+    machine::leaveProgram(code);  // not reached: DOS ends the program
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// retrace web [IMAGE] -o intro.html|site/: the intro on a web page, played by the web player.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cli/commands.hpp"
+#include "host/builtin_intro.hpp"
+#include "host/web_page.hpp"
+
+namespace retrace::cli {
+namespace {
+
+struct WebArgs {
+    std::string file;  // empty: the built-in intro
+    std::string out;
+};
+
+int web(const WebArgs& args) {
+    using ImageSpan = std::span<const std::uint8_t, player::content::kImageSize>;
+    if (args.file.empty()) {
+        host::writeWebPage(host::builtinIntro(), "retrace", args.out);
+        return 0;
+    }
+    const auto image = readImageFrom(args.file);
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
+    host::writeWebPage(ImageSpan(image.data(), image.size()), title, args.out);
+    return 0;
+}
+
+}  // namespace
+
+Command addWebCommand(CLI::App& app) {
+    auto args = std::make_shared<WebArgs>();
+    auto* cmd = app.add_subcommand(
+        "web",
+        "The intro on a web page: one self-contained HTML file that plays from disk or any server, or, for an "
+        "output folder (an existing one or a name ending in /), index.html, retrace.js, retrace.wasm and intro.img");
+    cmd->add_option("IMAGE", args->file,
+                    "Content image (159,097 bytes), a bundle, or any file that carries an image; default: the "
+                    "built-in intro");
+    cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")->required();
+    return {cmd, [args] { return web(*args); }};
+}
+
+}  // namespace retrace::cli

@@ -1,0 +1,468 @@
+// retrace.js: the retrace player on a web page, as the custom element <retrace-player> and a
+// small API. The player itself is retrace.wasm (the emulated PC and the intro player, compiled
+// from the same C++ as the retrace command); this module only paces it, shows its frames and
+// passes keys to it. The page's clock decides which frame is due: the module asks the PC for
+// frames up to that one, and the PC runs on virtual time until it has them and then waits
+// (asyncify puts its stack aside), so nothing ever blocks the page.
+//
+// A page loads this module (a script of type "module") and uses the element with the image's
+// URL in its src attribute, as many times as it likes; README "On a web page" shows it. This
+// text is also inlined into single-file pages, so it never holds a closing script tag.
+//
+// Element API: load(urlOrBytes), start(), stop(), key(name), step(frame), the properties frame,
+// ended, exitCode, exitText, screenText, and the events "frame" (detail.frame) and "end"
+// (detail.exitCode, detail.exitText, detail.screenText). Errors: the event "error" (detail.message).
+
+export const kImageSize = 159097;  // bytes of a content image
+export const kRetraceHz = 70.086;  // the VGA's 400-line display: retraces a second
+const kWidth = 640;                // scan-out pixels, as `retrace shot --size exact`
+const kHeight = 400;
+const kAsyncifyBytes = 16384;      // room for the program's stack while it waits
+const kBlinkFrames = 16;           // the text mode's blink phase, in frames
+const kCatchUpGapMs = 250;         // a longer pause (hidden tab, stall) restarts the clock
+const kClickDelayMs = 300;         // a second click within this is a double-click
+
+// Scan codes (make codes; release = make | 80h) of the keys the player listens to.
+const kKeys = {Escape: 0x01, KeypadMinus: 0x4a, KeypadPlus: 0x4e};
+
+// The 16 text-mode colours of the VGA's default text palette.
+const kTextColours = [
+  '#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+  '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff',
+];
+
+// Code page 437 as the VGA shows it: 00h and FFh blank.
+const kCp437 = Array.from(
+  ' ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼ !"#$%&\'()*+,-./0123456789:;<=>?' +
+  '@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂' +
+  'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ');
+
+let wasmSource = null;
+let wasmModule = null;
+
+// Where retrace.wasm comes from: its bytes (a page with everything inlined) or a URL. By
+// default, retrace.wasm beside this module.
+export function setWasmSource(source) {
+  wasmSource = source;
+  wasmModule = null;
+  // Bytes at hand: compile now, while the page goes on decoding the image.
+  if (source instanceof Uint8Array || source instanceof ArrayBuffer) compileWasm().catch(() => {});
+}
+
+function compileWasm() {
+  if (wasmModule === null) {
+    wasmModule = (async () => {
+      let source = wasmSource ?? new URL('retrace.wasm', import.meta.url);
+      if (typeof source === 'string' || source instanceof URL) {
+        const response = await fetch(source);
+        if (!response.ok) throw new Error(`retrace.wasm: ${response.status} ${response.statusText}`);
+        source = await response.arrayBuffer();
+      }
+      return WebAssembly.compile(source);
+    })();
+  }
+  return wasmModule;
+}
+
+// Bytes from base64 text (how a single-file page carries the wasm and the image).
+export function base64Bytes(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// Text the program printed through DOS: line breaks, backspace and bell stay the controls
+// they are there; every other byte is its code page 437 glyph.
+export function dosText(bytes) {
+  let s = '';
+  for (const b of bytes) s += b === 0x07 || b === 0x08 || b === 0x0a || b === 0x0d ? String.fromCharCode(b) : kCp437[b];
+  return s;
+}
+
+// One run of an intro: a fresh instance of the module, so every run starts from a clean PC.
+export class Run {
+  static async create(image) {
+    const module = await compileWasm();
+    const run = new Run();
+    const instance = await WebAssembly.instantiate(module, {
+      retrace: {pause: () => run.#pause(), leave: () => run.#leave()},
+    });
+    run.#x = instance.exports;
+    run.#x._initialize();
+    run.#bytes(run.#x.retrace_image(), kImageSize).set(image);
+    run.#data = run.#x.malloc(kAsyncifyBytes);
+    return run;
+  }
+
+  #x = null;
+  #data = 0;
+  #started = false;
+  #rewinding = false;
+  #left = false;
+
+  // Frames the PC has completed; the last of them is the one scanned out.
+  get frames() { return this.#x.retrace_frames(); }
+  get ended() { return this.#left; }
+  get exitCode() { return this.#x.retrace_exit_code(); }
+
+  // Runs the PC until it has completed `frames` frames (or the program ended).
+  runTo(frames) {
+    if (this.#left) return;
+    this.#x.retrace_set_target(frames);
+    if (this.#started) {
+      this.#rewinding = true;
+      this.#x.asyncify_start_rewind(this.#data);
+    }
+    this.#started = true;
+    this.#x.retrace_run();
+    if (this.#x.asyncify_get_state() === 1) this.#x.asyncify_stop_unwind();
+  }
+
+  // Scan codes for the PC right after the next frame.
+  key(scanCode) { this.#x.retrace_key(scanCode); }
+  scanEveryFrame(on) { this.#x.retrace_scan_every_frame(on ? 1 : 0); }
+
+  // The frame last scanned out, 640x400 RGBA (a view into the module's memory).
+  rgba() { return new Uint8ClampedArray(this.#x.memory.buffer, this.#x.retrace_rgba(), kWidth * kHeight * 4); }
+  // After the end: scans out the end screen as frame `number` would show it.
+  scanEndScreen(number) { this.#x.retrace_scan(number); }
+  text() { return this.#bytes(this.#x.retrace_text(), 4000).slice(); }
+  output() { return this.#bytes(this.#x.retrace_output(), this.#x.retrace_output_size()).slice(); }
+
+  #bytes(ptr, n) { return new Uint8Array(this.#x.memory.buffer, ptr, n); }
+
+  #unwind() {
+    const header = new Int32Array(this.#x.memory.buffer, this.#data, 2);
+    header[0] = this.#data + 8;
+    header[1] = this.#data + kAsyncifyBytes;
+    this.#x.asyncify_start_unwind(this.#data);
+  }
+
+  // The PC waits for the page: put its stack aside, or take it back up on the next runTo.
+  #pause() {
+    if (this.#rewinding) {
+      this.#rewinding = false;
+      this.#x.asyncify_stop_rewind();
+      return;
+    }
+    this.#unwind();
+  }
+
+  // The program ended: its stack is put aside for good.
+  #leave() {
+    this.#left = true;
+    this.#unwind();
+  }
+}
+
+// Reads a content image: the bytes themselves or a URL to fetch. Throws an Error whose message
+// is the one line to show.
+async function readImage(source, name) {
+  let bytes = source;
+  if (typeof source === 'string' || source instanceof URL) {
+    let response;
+    try {
+      response = await fetch(source);
+    } catch (e) {
+      throw new Error(`${name}: cannot be read (${e.message})`);
+    }
+    if (!response.ok) throw new Error(`${name}: cannot be read (${response.status} ${response.statusText})`);
+    bytes = await response.arrayBuffer();
+  }
+  if (bytes instanceof ArrayBuffer) bytes = new Uint8Array(bytes);
+  if (!(bytes instanceof Uint8Array)) throw new Error(`${name}: not a content image (give a URL or bytes)`);
+  if (bytes.length !== kImageSize) {
+    throw new Error(`${name}: not a content image: ${bytes.length} bytes, where an image has ${kImageSize}`);
+  }
+  return bytes;
+}
+
+const kStyle = `
+:host { display: block; position: relative; background: #000; aspect-ratio: 4 / 3; outline: none;
+        overflow: hidden; user-select: none; }
+:host(:focus-visible) { box-shadow: 0 0 0 2px #58f; }
+canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: contain;
+         image-rendering: pixelated; image-rendering: crisp-edges; }
+.screen { position: absolute; left: 0; top: 0; width: max-content; margin: 0; display: none;
+          background: #000; color: #aaa; transform-origin: 0 0; white-space: pre; user-select: text;
+          cursor: text; font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; }
+.screen span.b { animation: retrace-blink ${2 * kBlinkFrames / kRetraceHz}s step-end infinite; }
+@keyframes retrace-blink { 50% { color: transparent; } }
+.error { position: absolute; inset: 0; display: none; align-items: center; justify-content: center;
+         padding: 1em; color: #f55; font: 14px/1.4 monospace; text-align: center; }
+button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: opacity .2s; background: #0008;
+         color: #fff; border: 1px solid #fff8; border-radius: 3px; font: 13px sans-serif; cursor: pointer; }
+:host(:hover) button, button:focus-visible { opacity: 1; }
+:host([data-state=ended]) canvas { display: none; }
+:host([data-state=ended]) .screen { display: block; }
+:host([data-state=error]) .error { display: flex; }
+:host([data-state=error]) canvas, :host([data-state=error]) button { display: none; }
+`;
+
+export class RetracePlayerElement extends HTMLElement {
+  static observedAttributes = ['src'];
+
+  #canvas;
+  #context;
+  #screen;
+  #error;
+  #run = null;
+  #image = null;
+  #shown = -1;       // the frame on show
+  #playing = false;
+  #raf = 0;
+  #origin = null;    // the page time of frame 0 on the current pacing
+  #lastTick = 0;
+  #clickTimer = 0;
+  #loading = null;
+  #generation = 0;
+
+  constructor() {
+    super();
+    const root = this.attachShadow({mode: 'open'});
+    root.innerHTML = `<style>${kStyle}</style><canvas width="${kWidth}" height="${kHeight}"></canvas>` +
+        `<pre class="screen"></pre><div class="error" role="alert"></div>` +
+        `<button type="button" title="Fullscreen (double-click, F11)">⛶</button>`;
+    this.#canvas = root.querySelector('canvas');
+    this.#context = this.#canvas.getContext('2d', {alpha: false});  // opaque: no blending when composited
+    this.#screen = root.querySelector('.screen');
+    this.#error = root.querySelector('.error');
+    root.querySelector('button').addEventListener('click', (e) => {
+      e.stopPropagation();
+      this.toggleFullscreen();
+    });
+    this.addEventListener('keydown', (e) => this.#onKey(e, true));
+    this.addEventListener('keyup', (e) => this.#onKey(e, false));
+    this.addEventListener('click', (e) => this.#onClick(e));
+    this.addEventListener('dblclick', () => {
+      clearTimeout(this.#clickTimer);
+      if (!this.ended) this.toggleFullscreen();  // on the end screen it selects a word
+    });
+    document.addEventListener('visibilitychange', () => {
+      this.#origin = null;  // back from a hidden tab: go on from the frame on show, no burst
+    });
+    new ResizeObserver(() => this.#fitScreen()).observe(this);
+  }
+
+  connectedCallback() {
+    if (!this.hasAttribute('tabindex')) this.tabIndex = 0;
+    if (this.#playing) this.#schedule();
+  }
+
+  disconnectedCallback() {
+    cancelAnimationFrame(this.#raf);
+    this.#raf = 0;
+  }
+
+  attributeChangedCallback(name, old, value) {
+    if (name === 'src' && value !== null && value !== old) {
+      this.load(value).then(() => {
+        this.start();
+        if (this.hasAttribute('autofocus')) this.focus();  // keys reach a player with focus only
+      }, () => {});
+    }
+  }
+
+  // Loads an intro from a URL or its bytes and shows its first frame. Rejects with the same
+  // one-line message that the box shows.
+  load(source) {
+    const generation = ++this.#generation;
+    this.stop();
+    const name = typeof source === 'string' ? source : source instanceof URL ? source.href : 'content image';
+    this.#loading = (async () => {
+      try {
+        const image = await readImage(source, name);
+        const run = await Run.create(image);
+        if (generation !== this.#generation) return;
+        this.#image = image;
+        this.#begin(run);
+      } catch (e) {
+        if (generation === this.#generation) this.#fail(e.message);
+        throw e;
+      }
+    })();
+    return this.#loading;
+  }
+
+  // Plays from the frame on show, paced by the page's clock.
+  start() {
+    if (this.#run === null || this.#run.ended) return;
+    this.#playing = true;
+    this.#origin = null;
+    this.#schedule();
+  }
+
+  // Pauses: the frame on show stays.
+  stop() {
+    this.#playing = false;
+    cancelAnimationFrame(this.#raf);
+    this.#raf = 0;
+  }
+
+  // Presses and releases a key on the PC: "Escape", "KeypadMinus" or "KeypadPlus". It reaches
+  // the PC right after the next frame.
+  key(name) {
+    const code = kKeys[name];
+    if (code === undefined) throw new Error(`retrace-player: no key ${name} (Escape, KeypadMinus, KeypadPlus)`);
+    this.#press(code, true);
+    this.#press(code, false);
+  }
+
+  // Shows frame n (counted from 0, as `retrace shot --frame`) and pauses there. Frames come
+  // in order: a frame before the one on show is reached by running the intro again from its
+  // start. After the program's end, frames are the end screen as `retrace shot` shows it.
+  async step(n) {
+    if (!Number.isSafeInteger(n) || n < 0) throw new Error(`retrace-player: no frame ${n}`);
+    await this.ready;
+    this.stop();
+    if (n < this.#shown) {
+      const generation = this.#generation;
+      const run = await Run.create(this.#image);
+      if (generation !== this.#generation) return;
+      this.#begin(run);
+    }
+    this.#show(n);
+  }
+
+  get frame() { return this.#shown; }
+  get ended() { return this.#run !== null && this.#run.ended; }
+  get exitCode() { return this.ended ? this.#run.exitCode : null; }
+  get exitText() { return this.ended ? dosText(this.#run.output()) : null; }
+  get screenText() { return this.ended ? this.#screen.textContent : null; }
+  get ready() { return this.#loading ?? Promise.reject(new Error('retrace-player: nothing loaded')); }
+
+  toggleFullscreen() {
+    if (document.fullscreenElement === this) document.exitFullscreen();
+    else this.requestFullscreen?.().catch(() => {});
+  }
+
+  #begin(run) {
+    this.#run = run;
+    this.#shown = -1;
+    this.dataset.state = 'playing';
+    this.#show(0);
+  }
+
+  #fail(message) {
+    this.stop();
+    this.#run = null;
+    this.dataset.state = 'error';
+    this.#error.textContent = `retrace: ${message}`;
+    console.error(`retrace: ${message}`);
+    this.dispatchEvent(new CustomEvent('error', {detail: {message}}));
+  }
+
+  // Brings frame n on show.
+  #show(n) {
+    const run = this.#run;
+    if (!run.ended) {
+      run.runTo(n + 1);
+      if (!run.ended) {
+        this.#shown = n;
+        this.#context.putImageData(new ImageData(run.rgba(), kWidth, kHeight), 0, 0);
+        this.dispatchEvent(new CustomEvent('frame', {detail: {frame: n}}));
+        return;
+      }
+      this.#ended();
+    }
+    // After the end: the end screen, blinking with the frame number.
+    this.#shown = Math.max(n, run.frames);
+    run.scanEndScreen(this.#shown);
+    this.#context.putImageData(new ImageData(run.rgba(), kWidth, kHeight), 0, 0);
+  }
+
+  #ended() {
+    this.stop();
+    this.dataset.state = 'ended';
+    this.#renderScreen(this.#run.text());  // shown first, so that it can be measured
+    const detail = {exitCode: this.exitCode, exitText: this.exitText, screenText: this.screenText};
+    this.dispatchEvent(new CustomEvent('end', {detail}));
+  }
+
+  // The end screen as text: one span per run of cells with the same attribute.
+  #renderScreen(text) {
+    const screen = this.#screen;
+    screen.replaceChildren();
+    for (let row = 0; row < 25; ++row) {
+      let attr = -1;
+      let span = null;
+      for (let col = 0; col < 80; ++col) {
+        const cell = (row * 80 + col) * 2;
+        if (text[cell + 1] !== attr) {
+          attr = text[cell + 1];
+          span = document.createElement('span');
+          span.style.color = kTextColours[attr & 15];
+          span.style.background = kTextColours[(attr >> 4) & 7];
+          if (attr & 0x80) span.className = 'b';
+          screen.append(span);
+        }
+        span.textContent += kCp437[text[cell]];
+      }
+      if (row < 24) screen.append('\n');
+    }
+    this.#fitScreen();
+  }
+
+  #fitScreen() {
+    // 25 rows down the box, the font as large as a row holds (box-drawing characters span a
+    // monospace font's ascent and descent, about 1.16 em, so that they meet), and the 80
+    // columns stretched across the box, as the text mode's 8x16 cells are.
+    const box = this.getBoundingClientRect();
+    const screen = this.#screen;
+    const row = Math.max(1, box.height / 25);
+    screen.style.lineHeight = `${row}px`;
+    screen.style.fontSize = `${row / 1.16}px`;
+    screen.style.transform = 'none';
+    const natural = screen.offsetWidth;
+    if (natural > 0) screen.style.transform = `scaleX(${box.width / natural})`;
+  }
+
+  #schedule() {
+    if (this.#raf === 0 && this.isConnected) this.#raf = requestAnimationFrame((t) => this.#tick(t));
+  }
+
+  #tick(now) {
+    this.#raf = 0;
+    if (!this.#playing) return;
+    // The frame due is counted from a fixed origin, so there is no drift; after a long gap the
+    // origin moves so that the show goes on from the frame on show.
+    if (this.#origin === null || now - this.#lastTick > kCatchUpGapMs) {
+      this.#origin = now - (this.#shown + 1) * 1000 / kRetraceHz;
+    }
+    this.#lastTick = now;
+    const due = Math.floor((now - this.#origin) * kRetraceHz / 1000);
+    if (due > this.#shown) this.#show(due);
+    if (this.#playing) this.#schedule();
+  }
+
+  #press(code, down) {
+    if (this.#run === null || this.#run.ended) return;
+    this.#run.key(down ? code : code | 0x80);
+  }
+
+  #onKey(event, down) {
+    if (event.key === 'F11' && down) {
+      event.preventDefault();
+      this.toggleFullscreen();
+      return;
+    }
+    let name = null;
+    if (event.code === 'Escape') name = 'Escape';
+    else if (event.code === 'NumpadSubtract' || event.key === '-') name = 'KeypadMinus';
+    else if (event.code === 'NumpadAdd' || event.key === '+') name = 'KeypadPlus';
+    if (name === null || event.ctrlKey || event.altKey || event.metaKey) return;
+    event.preventDefault();
+    if (!event.repeat || down) this.#press(kKeys[name], down);
+  }
+
+  #onClick(event) {
+    // A click or a tap is Esc, unless it turns out to be a double-click (fullscreen).
+    if (event.detail > 1) return;
+    clearTimeout(this.#clickTimer);
+    this.#clickTimer = setTimeout(() => this.key('Escape'), kClickDelayMs);
+  }
+}
+
+if (!customElements.get('retrace-player')) customElements.define('retrace-player', RetracePlayerElement);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# retrace web from the command line: what it writes, and its errors (the pages themselves are
+# played in a browser by tests/web/browser.sh).
+set -euo pipefail
+retrace=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if ! "$retrace" web -o "$work/probe.html" 2>"$work/err"; then
+  grep -q "built without the web player" "$work/err" || fail "message: $(cat "$work/err")"
+  echo "retrace was built without the web player: nothing more to check"
+  exit 0
+fi
+
+# The single file needs nothing from outside: no URL, no file beside it.
+grep -Eq "(src|href)=|https?:" "$work/probe.html" && fail "the single file refers to something outside itself"
+
+# A title from the file name cannot inject markup.
+head -c 159097 /dev/zero >"$work/<b>x.img"
+"$retrace" web "$work/<b>x.img" -o "$work/named.html"
+grep -q "<title>retrace: &lt;b&gt;x.img</title>" "$work/named.html" || fail "title: $(grep -o '<title>.*</title>' "$work/named.html")"
+
+# Errors: one line, non-zero, nothing written.
+if "$retrace" web "$work/missing.img" -o "$work/a.html" 2>"$work/err"; then fail "missing image accepted"; fi
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "missing.img" "$work/err" || fail "message: $(cat "$work/err")"
+if "$retrace" web -o "$work/no/such/folder.html" 2>"$work/err"; then fail "missing folder accepted"; fi
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "message: $(cat "$work/err")"
+[ ! -e "$work/a.html" ] && [ ! -e "$work/no" ] || fail "output written on error"
+
+# A name ending in / (or an existing folder) is a site folder.
+"$retrace" web -o "$work/site/"
+mkdir "$work/existing"
+"$retrace" web -o "$work/existing"
+for d in site existing; do
+  for f in index.html retrace.js retrace.wasm intro.img; do [ -s "$work/$d/$f" ] || fail "$d/$f missing"; done
+  [ "$(stat -c %s "$work/$d/intro.img")" -eq 159097 ] || fail "$d/intro.img size"
+done
+echo "web command: ok"

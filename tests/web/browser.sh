@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The web player in a real browser (Debian's chromium, headless): pages made by `retrace web`
+# show, frame for frame, the pixels `retrace shot --size exact` shows; real keys and clicks end
+# the show; bad content gives one line; two players on a page run apart; a site folder plays.
+set -euo pipefail
+retrace=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../cli/play_fixture.bash
+source "$here/../cli/play_fixture.bash"  # its cleanup removes test_work on the way out
+test_work=$(mktemp -d)
+work=$test_work
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -d "$here/node_modules/playwright-core" ] || fail "playwright-core is missing: run scripts/install-deps"
+
+# Fixtures: the red/blue test picture with each kind of transition (start, intro, outro).
+make_test_image "$work/base.img"
+make_variant() {  # NAME START INTRO OUTRO
+  cp "$work/base.img" "$work/$1.img"
+  poke "$work/$1.img" 85590 "$2" "$3" "$4"
+}
+make_variant tiles 02 03 03     # start fade to black, tiles in, tiles out
+make_variant slides 01 04 04    # slide in, slide out
+make_variant fades 02 02 02     # fade in, fade out
+
+# Frames to compare, with Esc right after frame ESC (a key script both sides share). The last
+# frames are the outro's and the end screen's; the recording's length comes from shot itself.
+cases=()
+add_case() {  # NAME IMAGE ESC FRAME...
+  local name=$1 image=$2 esc=$3
+  shift 3
+  local total
+  total=$({ "$retrace" shot ${image:+"$image"} --keys "esc@$esc" --frame 99999999 -o "$work/none.png" 2>&1 || true; } |
+          sed -n 's/.*the recording has \([0-9]*\) frames.*/\1/p')
+  [ -n "$total" ] || fail "$name: no frame count from shot"
+  local frames=("$@" $((esc + 1)) $((esc + 20)) $((total - 150)) $((total - 140)) $((total - 1)))
+  if [ -n "$image" ]; then "$retrace" web "$image" -o "$work/$name.html"; else "$retrace" web -o "$work/$name.html"; fi
+  local f list=""
+  for f in "${frames[@]}"; do
+    "$retrace" shot ${image:+"$image"} --keys "esc@$esc" --frame "$f" --size exact -o "$work/$name-$f.png"
+    convert "$work/$name-$f.png" "rgb:$work/$name-$f.rgb"
+    list+="${list:+,}$f"
+  done
+  cases+=("$name:$esc:$list")
+}
+add_case builtin "" 400 0 30 90 200 333
+add_case tiles "$work/tiles.img" 200 0 3 40 90 150
+add_case slides "$work/slides.img" 120 0 10 30 60
+add_case fades "$work/fades.img" 120 0 20 50 100
+
+"$retrace" web "$work/fades.img" -o "$work/site/"
+for f in index.html retrace.js retrace.wasm intro.img; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
+cmp -s "$work/site/intro.img" "$work/fades.img" || fail "site/intro.img is not the image"
+
+node "$here/browser_test.mjs" "$work" "${cases[@]}"

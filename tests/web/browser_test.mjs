@@ -1,0 +1,237 @@
+// Browser checks of the web player, run by browser.sh with the pages and the expected frames
+// it made: node browser_test.mjs WORK NAME:ESC:FRAME,FRAME,... ...
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {chromium} from 'playwright-core';
+
+const [work, ...caseArgs] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => {
+  if (!ok) failures.push(what);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+};
+
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'retrace-chromium-'));
+const browser = await chromium.launchPersistentContext(userDataDir, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
+
+// A page with its uncaught exceptions and console errors kept.
+async function open(url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.consoleErrors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
+  await page.goto(url);
+  return page;
+}
+
+const fileUrl = (name) => `file://${path.join(work, name)}`;
+
+// The canvas of the player after stepping to frame n, as RGB bytes.
+async function frameRgb(page, selector, n) {
+  const base64 = await page.evaluate(async ({selector, n}) => {
+    const player = document.querySelector(selector);
+    await player.ready;
+    await player.step(n);
+    const canvas = player.shadowRoot.querySelector('canvas');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(rgba.length / 4 * 3);
+    for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+      rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+    }
+    let s = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) s += String.fromCharCode(...rgb.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, {selector, n});
+  return Buffer.from(base64, 'base64');
+}
+
+// Pixel for pixel against `retrace shot`, with Esc right after frame `esc` on both sides.
+for (const arg of caseArgs) {
+  const [name, esc, list] = arg.split(':');
+  const frames = list.split(',').map(Number).sort((a, b) => a - b);
+  const page = await open(fileUrl(`${name}.html`));
+  let escSent = false;
+  for (const n of frames) {
+    if (!escSent && n > Number(esc)) {
+      await page.evaluate(async (e) => {
+        const player = document.querySelector('retrace-player');
+        await player.step(e);
+        player.key('Escape');
+      }, Number(esc));
+      escSent = true;
+    }
+    const got = await frameRgb(page, 'retrace-player', n);
+    const want = fs.readFileSync(path.join(work, `${name}-${n}.rgb`));
+    let differ = -1;
+    for (let i = 0; i < want.length && differ < 0; ++i) if (got[i] !== want[i]) differ = i;
+    check(got.length === want.length && differ < 0,
+          `${name}: frame ${n} equals retrace shot` + (differ >= 0 ? ` (first difference at pixel ${differ / 3 | 0})` : ''));
+  }
+  check(page.errors.length === 0, `${name}: no uncaught exception (${page.errors.join('; ')})`);
+  await page.close();
+}
+
+// Pacing, with requestAnimationFrame driven by hand: 70.086 frames a second from the
+// timestamps whatever their rate, no drift over minutes, and no burst after a pause (a
+// hidden tab gets no animation frames).
+{
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.addInitScript(() => {
+    let queue = [];
+    window.requestAnimationFrame = (callback) => queue.push(callback);
+    window.cancelAnimationFrame = () => {};
+    window.driveAnimationFrame = (time) => {
+      const due = queue;
+      queue = [];
+      for (const callback of due) callback(time);
+      return document.querySelector('retrace-player').frame;
+    };
+  });
+  await page.goto(fileUrl('tiles.html'));
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  const drive = (t) => page.evaluate((time) => window.driveAnimationFrame(time), t);
+  const start = 1000;
+  const first = await drive(start);
+  const worst = await page.evaluate(({start, first}) => {  // five minutes at an odd, slow rate
+    let worst = 0;
+    for (let t = start; t <= start + 300000; t += 199) {
+      worst = Math.max(worst, Math.abs(window.driveAnimationFrame(t) - first - (t - start) * 70.086 / 1000));
+    }
+    return worst;
+  }, {start, first});
+  check(worst <= 1, `pacing: five minutes of frames within one frame of 70.086 Hz (worst ${worst.toFixed(3)})`);
+  const before = await drive(start + 300000);
+  const afterGap = await drive(start + 310000);  // ten seconds without animation frames
+  let next = afterGap;
+  for (let t = start + 310200; t <= start + 311000; t += 200) next = await drive(t);
+  check(afterGap === before + 1 && Math.abs(next - afterGap - 70.086) < 1,
+        `pacing: after a pause the show goes on without a burst (${before} -> ${afterGap} -> ${next})`);
+  check(page.errors.length === 0, 'pacing: no uncaught exception');
+  await page.close();
+}
+
+// Real keys and a click end the show: the outro runs and the end screen comes as text.
+const endedBy = async (page, act) => {
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  await page.waitForFunction(() => document.querySelector('retrace-player').frame >= 10);
+  await act(page);
+  await page.waitForFunction(() => document.querySelector('retrace-player').ended, null, {timeout: 20000});
+  return page.evaluate(() => {
+    const p = document.querySelector('retrace-player');
+    return {text: p.screenText, exitText: p.exitText, exitCode: p.exitCode, state: p.dataset.state};
+  });
+};
+for (const [what, act] of [
+  ['Escape', (p) => p.keyboard.press('Escape')],
+  ['keypad minus', (p) => p.keyboard.press('NumpadSubtract')],
+  ['a click', (p) => p.click('retrace-player')],
+]) {
+  const page = await open(fileUrl('tiles.html'));
+  const end = await endedBy(page, act);
+  check(end.state === 'ended' && end.text.startsWith('RETRACE END'), `${what} ends the show with the end screen as text`);
+  check(end.exitText === '\r\n\r\nbye\u2190\r\n' && end.exitCode === 0, `${what}: the exit text and code reach the page`);
+  await page.close();
+}
+{
+  // Keys other than the three do nothing; keys reach only the focused player.
+  const page = await open(fileUrl('tiles.html'));
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  await page.keyboard.press('Space');
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => document.querySelector('retrace-player').blur());
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(300);
+  check(!(await page.evaluate(() => document.querySelector('retrace-player').ended)),
+        'other keys, and Esc without focus, leave the show running');
+  await page.close();
+}
+{
+  const page = await open(fileUrl('builtin.html'));
+  const end = await endedBy(page, (p) => p.keyboard.press('Escape'));
+  check(end.state === 'ended' && end.text.trim().length > 0, 'built-in intro: Esc brings its end screen');
+  await page.close();
+}
+
+// Bad content: one line in the box and in the console, no uncaught exception.
+{
+  const page = await open(fileUrl('tiles.html'));
+  const shown = await page.evaluate(async () => {
+    const p = document.querySelector('retrace-player');
+    await p.ready;
+    const result = await p.load(new Uint8Array(1000)).then(() => 'loaded', (e) => e.message);
+    return {result, box: p.shadowRoot.querySelector('.error').textContent, state: p.dataset.state};
+  });
+  const line = 'retrace: content image: not a content image: 1000 bytes, where an image has 159097';
+  check(shown.state === 'error' && shown.box === line, `wrong size: the box says "${shown.box}"`);
+  check(page.consoleErrors.includes(line) && page.errors.length === 0, 'wrong size: the console has the line, no exception');
+  await page.close();
+}
+
+// A site folder from a static server: index.html plays; two players on one page run apart;
+// a wrong-size src shows the one line.
+const site = path.join(work, 'site');
+fs.copyFileSync(path.join(work, 'tiles.img'), path.join(site, 'tiles.img'));
+fs.writeFileSync(path.join(site, 'short.img'), Buffer.alloc(159096));
+fs.writeFileSync(path.join(site, 'two.html'), `<!doctype html><meta charset="utf-8">
+<script type="module" src="retrace.js"></script>
+<retrace-player id="a" src="intro.img" style="width:320px"></retrace-player>
+<retrace-player id="b" src="tiles.img" style="width:320px"></retrace-player>
+<retrace-player id="c" src="short.img" style="width:320px"></retrace-player>`);
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const server = http.createServer((req, res) => {
+  const file = path.join(site, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const index = path.join(file, 'index.html');
+    if (!fs.existsSync(index)) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, {'content-type': 'text/html'});
+    res.end(fs.readFileSync(index));
+    return;
+  }
+  res.writeHead(200, {'content-type': types[path.extname(file)] ?? 'application/octet-stream'});
+  res.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+{
+  const page = await open(`${origin}/`);
+  await page.waitForFunction(() => document.querySelector('retrace-player').frame >= 20, null, {timeout: 10000});
+  check(page.errors.length === 0, 'site: index.html plays from a static server');
+  await page.keyboard.press('Escape');  // the page's player has focus from the start
+  const ended = await page.waitForFunction(() => document.querySelector('retrace-player').ended, null, {timeout: 20000})
+      .then(() => true, () => false);
+  check(ended, 'site: Esc reaches the player without a click first');
+  await page.close();
+}
+{
+  const page = await open(`${origin}/two.html`);
+  await page.waitForFunction(() => document.getElementById('a').frame >= 10 && document.getElementById('b').frame >= 10,
+                             null, {timeout: 10000});
+  await page.evaluate(() => document.getElementById('b').key('Escape'));
+  await page.waitForFunction(() => document.getElementById('b').ended, null, {timeout: 20000});
+  const before = await page.evaluate(() => document.getElementById('a').frame);
+  await page.waitForTimeout(300);
+  const a = await page.evaluate(() => ({frame: document.getElementById('a').frame, ended: document.getElementById('a').ended}));
+  check(!a.ended && a.frame > before, `two players: one ends, the other plays on (frame ${before} -> ${a.frame})`);
+  const c = await page.evaluate(() => document.getElementById('c').shadowRoot.querySelector('.error').textContent);
+  check(c === 'retrace: short.img: not a content image: 159096 bytes, where an image has 159097',
+        `a wrong-size src shows one line: "${c}"`);
+  check(page.errors.length === 0, 'two players: no uncaught exception');
+  await page.close();
+}
+server.close();
+await browser.close();
+fs.rmSync(userDataDir, {recursive: true, force: true});
+if (failures.length > 0) {
+  console.error(`${failures.length} failed:\n  ${failures.join('\n  ')}`);
+  process.exit(1);
+}
