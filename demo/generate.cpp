@@ -1,6 +1,6 @@
-// Build-time generator of the built-in intro's picture and font sheet: a neon sunset over a
-// perspective grid with the title in glowing letters, and 32 x 32 glyphs rendered from a
-// TrueType font. Writes FOLDER/picture.png and FOLDER/font.png, both carrying the palette.
+// The tool that drew the built-in intro's picture and font sheet, demo/picture.png and
+// demo/font.png: a neon sunset over a perspective grid with the title in glowing letters,
+// and 32 x 32 glyphs rendered from a TrueType font. Writes FOLDER/picture.png and FOLDER/font.png, both carrying the palette.
 //   retrace_demo_generate FOLDER FONT.ttf
 //
 // Palette plan (indices; the script in script.txt cycles and copies these ranges):

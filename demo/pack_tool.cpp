@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "host/atomic_file.hpp"
-#include "host/authoring/check.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/errors.hpp"
 
@@ -20,12 +19,10 @@ int main(int argc, char** argv) {
     try {
         const auto packed = authoring::packSourcesWithPlaces(argv[1]);
         const auto& image = packed.image;
-        const auto findings = authoring::checkImage(
-            std::span<const std::uint8_t, retrace::player::content::kImageSize>(image.data(), image.size()));
-        for (const auto& finding : findings) {
-            fmt::print(stderr, "{}\n", authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces));
-        }
-        if (!findings.empty()) return 1;
+        // The built-in intro keeps every limit and shows as its sources look.
+        for (const auto& line : packed.brokenLimits) fmt::print(stderr, "{}\n", line);
+        for (const auto& line : packed.warnings) fmt::print(stderr, "{}\n", line);
+        if (!packed.brokenLimits.empty() || !packed.warnings.empty()) return 1;
         AtomicFile bin(argv[2]);
         bin.write(image);
         bin.commit();

@@ -22,11 +22,11 @@ struct CheckArgs {
 
 int check(const CheckArgs& args) {
     const std::string& file = args.file;
-    // A source folder is packed first, so that findings about the script name their line.
     host::authoring::PackedSources packed;
     std::string where = file;
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    const bool sources = std::filesystem::is_directory(file, ec);
+    if (sources) {
         packed = host::authoring::packSourcesWithPlaces(file);
     } else {
         auto found = host::resolveImage(file);
@@ -36,17 +36,25 @@ int check(const CheckArgs& args) {
     const auto image = std::span<const std::uint8_t, player::content::kImageSize>(packed.image.data(), packed.image.size());
     const auto findings = host::authoring::checkImage(image);
     if (args.json) {
+        const bool ok = findings.empty() && packed.warnings.empty();
         printJsonLine({{"input", where},
-                       {"ok", findings.empty()},
-                       {"findings", host::authoring::findingsJson(findings, packed.scriptFile, packed.scriptPlaces)}});
-        return findings.empty() ? 0 : 1;
+                       {"ok", ok},
+                       {"findings", host::authoring::findingsJson(findings, packed.scriptFile, packed.scriptPlaces)},
+                       {"warnings", packed.warnings}});
+        return ok ? 0 : 1;
     }
-    for (const auto& finding : findings) {
-        const auto line = host::authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces);
-        fmt::print("{}{}\n", finding.scriptByte && !packed.scriptPlaces.empty() ? "" : where + ": ", line);
+    std::size_t count = 0;
+    if (sources) {
+        // Sources are checked in their own terms: the setting's line, the script's place.
+        for (const auto& line : packed.brokenLimits) fmt::print("{}\n", line);
+        for (const auto& line : packed.warnings) fmt::print("{}\n", line);
+        count = packed.brokenLimits.size() + packed.warnings.size();
+    } else {
+        for (const auto& finding : findings) fmt::print("{}: {}\n", where, host::authoring::formatFinding(finding));
+        count = findings.size();
     }
-    if (findings.empty()) fmt::print("{}: every limit kept\n", where);
-    return findings.empty() ? 0 : 1;
+    if (count == 0) fmt::print("{}: every limit kept\n", where);
+    return count == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -54,7 +62,8 @@ int check(const CheckArgs& args) {
 Command addCheckCommand(CLI::App& app) {
     auto args = std::make_shared<CheckArgs>();
     auto* cmd = app.add_subcommand(
-        "check", "Check an intro against every limit the player relies on; exit 1 when one is broken");
+        "check", "Check an intro against every limit the player relies on, and for sources that will not show as "
+                 "they look; exit 1 when one is broken");
     cmd->add_option("FILE", args->file, std::string(kImageInputHelp) + ", or an intro's source folder")
         ->required()
         ->check(nonEmptyName());

@@ -37,6 +37,7 @@ std::unique_ptr<CommandLine> makeCommandLine() {
         addPlayCommand(app),
         addBundleCommand(app),
         addScanCommand(app),
+        addNewCommand(app),
         addWebCommand(app),
     };
     return commandLine;

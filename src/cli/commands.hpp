@@ -29,6 +29,7 @@ Command addShotCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addBundleCommand(CLI::App& app);
 Command addScanCommand(CLI::App& app);
+Command addNewCommand(CLI::App& app);
 Command addWebCommand(CLI::App& app);
 // Adds the play options to the app itself; the action plays the intro this executable
 // carries (a bundle) or the built-in one.

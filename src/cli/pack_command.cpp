@@ -8,7 +8,6 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/atomic_file.hpp"
-#include "host/authoring/check.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/output_place.hpp"
 
@@ -18,22 +17,24 @@ namespace {
 struct PackArgs {
     std::string folder;
     std::string out;
+    host::authoring::PackOptions options;
 };
 
 int pack(const PackArgs& args) {
-    const auto packed = host::authoring::packSourcesWithPlaces(args.folder);
-    const auto& image = packed.image;
+    const auto packed = host::authoring::packSourcesWithPlaces(args.folder, args.options);
     host::refuseInputAsOutput(args.out, packed.inputs);
-    host::AtomicFile file(args.out);
-    file.write(image);
-    file.commit();
-    // The image is written as asked; broken limits are reported so that they can be mended.
-    const auto findings = host::authoring::checkImage(
-        std::span<const std::uint8_t, player::content::kImageSize>(image.data(), image.size()));
-    for (const auto& finding : findings) {
-        const auto line = host::authoring::formatFinding(finding, packed.scriptFile, packed.scriptPlaces);
-        fmt::print(stderr, "retrace: warning: {}{}\n", finding.scriptByte ? "" : args.out + ": ", line);
+    for (const auto& line : packed.warnings) fmt::print(stderr, "retrace: warning: {}\n", line);
+    if (!packed.brokenLimits.empty() && !packed.keepBrokenLimits) {
+        // Nothing is written: an image that breaks a limit does not show as its sources say.
+        for (const auto& line : packed.brokenLimits) fmt::print(stderr, "retrace: {}\n", line);
+        fmt::print(stderr, "retrace: {}: not packed: {} limit{} broken\n", args.folder, packed.brokenLimits.size(),
+                   packed.brokenLimits.size() == 1 ? "" : "s");
+        return 1;
     }
+    for (const auto& line : packed.brokenLimits) fmt::print(stderr, "retrace: warning: kept as asked: {}\n", line);
+    host::AtomicFile file(args.out);
+    file.write(packed.image);
+    file.commit();
     return 0;
 }
 
@@ -44,6 +45,10 @@ Command addPackCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("pack", "Make a content image from an intro's sources (a folder with intro.toml)");
     cmd->add_option("FOLDER", args->folder, "Source folder, or its manifest file")->required()->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
+    cmd->add_flag("--quantize", args->options.quantize,
+                  "Take an RGB picture.png, numbering its colours in order of first appearance (otherwise refused)");
+    cmd->add_flag("--keep-broken-limits", args->options.keepBrokenLimits,
+                  "Write the image even where it breaks a limit the player relies on (warned)");
     return {cmd, [args] { return pack(*args); }};
 }
 

@@ -2,13 +2,16 @@
 // terminal where there is no display, then shows the end screen on the terminal.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/atomic_file.hpp"
+#include "host/authoring/live_sources.hpp"
 #include "host/builtin_intro.hpp"
 #include "host/bundle.hpp"
 #include "host/errors.hpp"
@@ -31,6 +34,7 @@ struct PlayArgs {
     std::string saveKeys;  // the session's keys, as a key script
     std::string record;    // a recording of the session, made when it ends
     std::string shots;     // where the window's screenshot key writes
+    bool watch = false;    // a source folder, packed again on every save
 };
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
@@ -67,7 +71,10 @@ void recordSession(ImageSpan image, const std::string& out, const host::KeyLog& 
     host::record::record(image, request);
 }
 
-int play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args) {
+// With a live reload, a run that ends because the sources changed (restarting turned true)
+// returns nullopt without the end screen, for the caller to start the next.
+std::optional<int> play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args,
+                        const host::LiveReload* reload = nullptr, const bool* restarting = nullptr) {
     std::error_code ec;
     if (!args.shots.empty() && !std::filesystem::is_directory(args.shots, ec)) {
         throw host::InputError(fmt::format("{}: not a folder (--shots)", args.shots));
@@ -92,7 +99,10 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
         ended = showEnded;
         if (!args.saveKeys.empty()) saveKeys(args.saveKeys, keyLog);
     };
-    const int exitCode = host::playIntro(image, request);
+    request.reload = reload;
+    request.restarting = restarting;
+    const auto exitCode = host::playIntro(image, request);
+    if (!exitCode) return std::nullopt;
     if (!args.record.empty()) {
         if (!ended) throw host::InputError("play: the show did not end: nothing recorded");
         recordSession(image, args.record, keyLog);
@@ -103,7 +113,24 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
 int playFile(const std::string& file, const PlayArgs& args) {
     const auto found = host::resolveImage(file);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
+    return *play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
+}
+
+// play SRC --watch: the show starts again whenever a save packs; a save that does not keeps
+// the last good intro running with the error over it.
+int playWatching(const PlayArgs& args) {
+    host::authoring::LiveSources live(args.file);
+    bool restarting = false;
+    const host::LiveReload reload{[&] { return restarting = live.poll(); }, [&] { return live.error(); }};
+    const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
+    const auto name = host::outputStem(std::filesystem::path(args.file).lexically_normal().filename().string());
+    for (;;) {
+        restarting = false;
+        const std::vector<std::uint8_t> image = live.image();  // the run keeps its own while sources change
+        if (const auto code = play(ImageSpan(image.data(), image.size()), title, name, args, &reload, &restarting)) {
+            return *code;
+        }
+    }
 }
 
 std::string executableName() {
@@ -119,7 +146,10 @@ Command addPlayCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("play", "Play an intro in a window (in the terminal where there is no display)");
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     addPlayOptions(*cmd, *args);
-    return {cmd, [args] { return playFile(args->file, *args); }};
+    cmd->add_flag("--watch", args->watch,
+                  "FILE is a source folder: pack it again on every save and start the show again; a save that does "
+                  "not pack keeps the last good intro, with the error shown over it");
+    return {cmd, [args] { return args->watch ? playWatching(*args) : playFile(args->file, *args); }};
 }
 
 Action addDefaultPlay(CLI::App& app) {
@@ -132,9 +162,9 @@ Action addDefaultPlay(CLI::App& app) {
     return [args, file] {
         if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
-            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
+            return *play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
         }
-        return play(host::builtinIntro(), "retrace", "retrace", *args);
+        return *play(host::builtinIntro(), "retrace", "retrace", *args);
     };
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "host/authoring/locate.hpp"
+#include "host/authoring/source_folder.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
 #include "player/content/content_image.hpp"
@@ -200,7 +201,19 @@ std::pair<std::string, std::string> splitInput(const std::string& input) {
 
 FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits) {
     const auto [file, inner] = splitInput(input);
-    // readFile refuses a folder; a source folder would be packed here.
+    // An intro's source folder is packed in memory, as pack would (readFile refuses any other folder).
+    if (inner.empty()) {
+        if (auto packed = authoring::packIfSources(file)) {
+            FoundImage found;
+            found.bytes = std::move(*packed);
+            found.file = file;
+            found.carrierSize = found.bytes.size();
+            found.name = outputStem(std::filesystem::path(file).lexically_normal().string() == "."
+                                        ? std::filesystem::current_path().filename().string()
+                                        : std::filesystem::path(file).lexically_normal().filename().string());
+            return found;
+        }
+    }
     const auto bytes = readFile(file);
     Walk walk{limits, ArchiveBudget(limits), [](const std::string&) {}};
     return resolveIn(bytes, file, {}, inner, 0, walk);

@@ -30,7 +30,7 @@ void showEndScreen(const RunOutcome& outcome) {
 
 }  // namespace
 
-int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request) {
+std::optional<int> playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request) {
     // On a terminal the exit text shows as part of the end screen; elsewhere standard output
     // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
     // keeps its cursor in the top-left corner.
@@ -48,6 +48,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         options.shotName = request.shotName;
         options.shotsDir = request.shotsDir;
         options.writeShot = request.writeShot;
+        options.reload = request.reload;
         std::string why;
         const auto result = window::playInWindow(image, console, options, why);
         if (result) {
@@ -68,8 +69,9 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         if (!terminal::terminalAvailable()) {
             throw InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
         }
-        outcome = terminal::playInTerminal(image, console, request.keyLog);
+        outcome = terminal::playInTerminal(image, console, request.keyLog, request.reload);
     }
+    if (request.restarting != nullptr && *request.restarting) return std::nullopt;
     if (request.sessionEnded) request.sessionEnded(outcome->exitCode.has_value());
     showEndScreen(*outcome);
     return outcome->exitCode.value_or(0);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct RunOutcome {
     int cursorRow = 0;
     int cursorColumn = 0;
     std::size_t keystrokesLeft = 0;  // left in the keyboard BIOS buffer for whatever reads next
+};
+
+// A live show that starts again with new content (play --watch). Both are called on the show's
+// thread after each frame: when restart() is true the host ends the run, and the caller starts
+// the next; status() is a line to show over the picture while it is not empty.
+struct LiveReload {
+    std::function<bool()> restart;
+    std::function<std::string()> status;
 };
 
 // The setup of a live show: paced by the clock, one host object for frames and keys, and the

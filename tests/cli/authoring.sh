@@ -8,12 +8,21 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The built-in intro's font sheet, taken from the program that carries it.
+"$retrace" extract "$retrace" -o builtin.bin > /dev/null
+"$retrace" unpack builtin.bin builtin
 mkdir src
+cp builtin/font.png builtin/picture.png src/
 cat > src/intro.toml <<'TOML'
 [effects]
 intro = "fade-in"
+[font]
+width = 32
+height = 32
+first = " "
 [scroll]
 speed = 1
+row = 160
 TOML
 printf 'HELLO FROM A HAND-WRITTEN INTRO {cycle 1 5 0}{pause 10}{drop}{restart}\n' > src/script.txt
 printf '{white on blue}The end\n' > src/endscreen.txt
@@ -34,6 +43,23 @@ done
 "$retrace" pack again -o again.bin
 cmp -s intro.bin again.bin || fail "pack(unpack(x)) differs from x"
 
+# Every command that shows an intro takes its sources as well, packed in memory.
+"$retrace" shot src --frame 400 -o from-src.png
+"$retrace" shot intro.bin --frame 400 -o from-image.png
+cmp -s from-src.png from-image.png || fail "shot of the sources differs from shot of the image"
+"$retrace" record src --frames 40 -o from-src.rgb
+"$retrace" record intro.bin --frames 40 -o from-image.rgb
+cmp -s from-src.rgb from-image.rgb || fail "record of the sources differs from record of the image"
+"$retrace" info src | grep -q "2 fade in" || fail "info does not read sources"
+"$retrace" check src > /dev/null || fail "check rejected valid sources"
+printf 'HELLO {cylce 1 2 3}{restart}\n' > bad-script.txt
+mkdir bad && cp src/intro.toml bad/ && cp bad-script.txt bad/script.txt
+for cmd in "play" "play --terminal" "info" "shot --frame 1 -o x.png" "record --frames 1 -o x.rgb"; do
+  # shellcheck disable=SC2086
+  if "$retrace" $cmd bad 2> err.out < /dev/null; then fail "$cmd took broken sources"; fi
+  grep -q "^retrace: bad/script.txt:1:8: unknown tag {cylce}" err.out || fail "$cmd: $(cat err.out)"
+done
+
 # An image carried after other bytes, as in a program file, and followed by more.
 head -c 4321 /dev/urandom > carrier.exe
 cat intro.bin >> carrier.exe
@@ -44,10 +70,13 @@ grep -q "offset 4321" extract.out || fail "extract does not say where it found t
 "$retrace" check carrier.exe > /dev/null || fail "check does not read a carrying file"
 "$retrace" info carrier.exe | grep -q "offset 4321" || fail "info does not read a carrying file"
 
-# A broken limit: exit 1 and one line naming the place.
+# Sources that break a limit are not packed: the place in the sources' terms, exit 1, no file.
 printf 'NO RESTART HERE\n' > src/script.txt
-"$retrace" pack src -o broken.bin 2> pack.err
-grep -q "warning: .*scrollScript" pack.err || fail "pack does not warn about a broken limit"
+if "$retrace" pack src -o broken.bin 2> pack.err; then fail "pack wrote sources that break a limit"; fi
+[ ! -e broken.bin ] || fail "a refused pack left an output file"
+grep -q "^retrace: src/intro.toml: the script: reading passes byte 3999 without a {restart}" pack.err || fail "pack error: $(cat pack.err)"
+"$retrace" pack src -o broken.bin --keep-broken-limits 2> pack.err || fail "pack --keep-broken-limits failed"
+grep -q "warning: kept as asked: src/intro.toml: the script" pack.err || fail "kept limit not warned: $(cat pack.err)"
 set +e
 "$retrace" check broken.bin > check.out
 rc=$?
@@ -55,14 +84,32 @@ set -e
 [ "$rc" = 1 ] || fail "check exit code $rc for a broken intro"
 [ "$(wc -l < check.out)" = 1 ] || fail "check printed $(wc -l < check.out) lines for one breach"
 grep -q "^broken.bin: scrollScript: " check.out || fail "check line: $(cat check.out)"
+# An image that already breaks a limit comes back byte for byte through its sources.
+"$retrace" unpack broken.bin broken
+grep -q "^keep-broken-limits = true" broken/intro.toml || fail "unpack did not mark the broken image's sources"
+"$retrace" pack broken -o broken2.bin 2> /dev/null
+cmp -s broken.bin broken2.bin || fail "pack(unpack(x)) differs from x for an image that breaks a limit"
 
-# A breach in the script: pack's warning names the place in script.txt.
-printf 'AB\nC{faster 20}D{slower 20}{restart}\n' > src/script.txt
-"$retrace" pack src -o fast.bin 2> pack.err
-grep -q "warning: src/script.txt:2:2: script byte 19 {faster}: scrollSpeed becomes 17" pack.err \
-  || fail "pack warning: $(cat pack.err)"
+# A breach in the script: named by its place in script.txt, in the notation's words.
+printf 'AB\nC{faster 40}D{slower 40}{restart}\n' > src/script.txt
+if "$retrace" pack src -o fast.bin 2> pack.err; then fail "pack wrote a script that breaks a limit"; fi
+grep -q "^retrace: src/script.txt:2:2: {faster}: the scroll speed becomes 33 (limit: 0..\[font\] width (32)" pack.err \
+  || fail "pack error: $(cat pack.err)"
 if "$retrace" check src > check.out; then fail "check passed a source folder with a breach"; fi
-grep -q "^src/script.txt:2:2: script byte 19 {faster}" check.out || fail "check of a folder: $(cat check.out)"
+grep -q "^src/script.txt:2:2: {faster}" check.out || fail "check of a folder: $(cat check.out)"
+
+# What would show wrong is a warning of pack and a finding of check.
+printf 'HELLO~{restart}\n' > src/script.txt
+"$retrace" pack src -o warned.bin 2> pack.err || fail "pack refused sources that only show wrong"
+grep -q '^retrace: warning: src/script.txt:1:6: "~" has no glyph in src/font.png' pack.err || fail "pack warning: $(cat pack.err)"
+if "$retrace" check src > check.out; then fail "check passed a character without a glyph"; fi
+
+# unpack does not write over sources unasked.
+printf 'HELLO{restart}\n' > src/script.txt
+if "$retrace" unpack intro.bin src 2> err.out; then fail "unpack wrote into a folder of sources"; fi
+grep -q "src: the folder is not empty" err.out || fail "unpack error: $(cat err.out)"
+grep -q "HELLO" src/script.txt || fail "a refused unpack changed the sources"
+"$retrace" unpack intro.bin src --force || fail "unpack --force failed"
 
 # Errors: one line, the file, line and column, non-zero exit, nothing written.
 printf 'HELLO {cylce 1 2 3}{restart}\n' > src/script.txt

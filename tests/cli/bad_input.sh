@@ -71,7 +71,8 @@ rec=(--format raw --frames 3)
 # Every command finds its image the same way: a whole image, or one carried in any file (an
 # image with a byte after it is carried at offset 0, and taken).
 expect_error "missing.img: cannot open: No such file or directory" record "$in/missing.img" -o "$out/a.rgb" "${rec[@]}"
-expect_error "folder: is a folder, not a file" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
+# A folder is taken as an intro's sources.
+expect_error "folder: no intro.toml in this folder" record "$in/folder" -o "$out/a.rgb" "${rec[@]}"
 expect_error "empty: no content image in this file (0 bytes)" record "$in/empty" -o "$out/a.rgb" "${rec[@]}"
 expect_error "short.img: the content image at offset 0 is cut short: its last 1 byte is missing" \
   record "$in/short.img" -o "$out/a.rgb" "${rec[@]}"
@@ -79,14 +80,14 @@ if [ "$(id -u)" -ne 0 ]; then
   expect_error "unreadable.img: cannot open: Permission denied" record "$in/unreadable.img" -o "$out/a.rgb" "${rec[@]}"
 fi
 expect_error "missing.img: cannot open: No such file or directory" extract "$in/missing.img" -o "$img"
-expect_error "folder: is a folder, not a file" extract "$in/folder" -o "$img"
+expect_error "folder: no intro.toml in this folder" extract "$in/folder" -o "$img"
 expect_error "empty: no content image in this file (0 bytes)" extract "$in/empty" -o "$img"
 expect_error "short.img: the content image at offset 0 is cut short: its last 1 byte is missing" extract "$in/short.img" -o "$img"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" extract "$in/truncated-bundle" -o "$img"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" bundle "$in/truncated-bundle" -o "$out/b"
 expect_error "truncated-bundle: the content image at offset [0-9]* is cut short" play "$in/truncated-bundle"
 expect_error "empty: no content image" play "$in/empty"
-expect_error "folder: is a folder, not a file" play "$in/folder"
+expect_error "folder: no intro.toml in this folder" play "$in/folder"
 # Source folders.
 expect_error "picture.png: must be 320x200 pixels, found 319x200" pack "$in/small-picture" -o "$img"
 expect_error "font.png: the colour #[0-9a-f]* of pixel 0,0 is not in the picture's palette" pack "$in/grey-font" -o "$img"

@@ -70,8 +70,8 @@ cases=$(cat <<'EOF'
 1 | folder: is a folder                          | record show.img -o folder --format gif
 1 | folder: is a folder                          | extract show.img -o folder
 1 | mixed: holds notes.txt, which retrace did not write | record show.img -o mixed --format png
-1 | sources: holds notes.txt, which retrace did not write | unpack show.img sources
-1 | folder-font: holds font.png, which retrace did not write | unpack show.img folder-font
+1 | sources: holds notes.txt, which retrace did not write | unpack show.img sources --force
+1 | folder-font: holds font.png, which retrace did not write | unpack show.img folder-font --force
 1 | write failed: File too large                | record show.img -o frames/ --frames 40 @small-disk
 1 | old.rgb: write failed: File too large        | record show.img -o old.rgb @small-disk
 1 | needs a file it can seek in                  | record show.img -o pipe.mp4
@@ -131,7 +131,7 @@ ln -s made.rgb "$work/dangling.rgb"
 mkdir "$work/planted"
 echo victim >"$work/victim.txt"
 ln -s ../victim.txt "$work/planted/script.txt"
-"$retrace" unpack "$t/show.img" "$work/planted" >/dev/null
+"$retrace" unpack "$t/show.img" "$work/planted" --force >/dev/null
 [ "$(cat "$work/victim.txt")" = victim ] || fail "unpack wrote through a planted link"
 [ -f "$work/planted/script.txt" ] && [ ! -L "$work/planted/script.txt" ] || fail "planted link kept"
 

@@ -96,10 +96,11 @@ ScriptPass walkScript(std::span<const std::uint8_t> script) {
 std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image) {
     Findings out;
     const auto add = [&](std::string kind, std::string where, std::string value, std::string limit) {
-        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), {}});
+        std::string fieldName = where.substr(0, where.find_first_of(" ["));
+        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), {}, std::move(fieldName), false});
     };
     const auto addScript = [&](std::string kind, std::size_t at, std::string where, std::string value, std::string limit) {
-        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), at});
+        out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), at, {}, false});
     };
     const unsigned width = word(image, f::kGlyphWidth);
     const unsigned height = word(image, f::kGlyphHeight);
@@ -126,6 +127,16 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
     if (bandOffset + height * 320 > 65536) {
         add("bandScreenOffset", "bandScreenOffset", std::to_string(bandOffset),
             fmt::format("bandScreenOffset + glyphHeight {} x 320 at most 65536, here {}", height, bandOffset + height * 320));
+    } else if (height > 0 && bandOffset + height * 320 > player::content::kPictureSize) {
+        // Screen rows end at 199; what lies below is video memory no one sees.
+        const unsigned top = bandOffset / 320;
+        const unsigned bottom = (bandOffset + height * 320 - 1) / 320;
+        const unsigned hidden = std::min(height, bottom - 199);
+        Finding finding{"bandScreenOffset", fmt::format("the band covers screen rows {}..{}", top, bottom),
+                        fmt::format("the screen ends at row 199: the bottom {} of the glyphs' {} rows {} cut off", hidden,
+                                    height, hidden == 1 ? "is" : "are"),
+                        {}, "bandScreenOffset", true};
+        out.add("bandBelow", std::move(finding));
     }
     if (speed0 > width) {
         add("speed", "scrollSpeed", std::to_string(speed0), fmt::format("0..glyphWidth ({})", width));

@@ -14,12 +14,14 @@
 
 namespace retrace::host::authoring {
 
-// One broken limit: where (a field, or a script position), the value found, and the limit.
+// One broken limit, or a setting that shows wrong: where (a field, or a script position), the value found, and the limit.
 struct Finding {
     std::string where;
     std::string value;
     std::string limit;
     std::optional<std::size_t> scriptByte;  // the script position it concerns, if any
+    std::string field;                      // the image field it concerns, if not the script
+    bool shows = false;                     // no limit broken, but the show will not look as meant
 };
 
 std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image);

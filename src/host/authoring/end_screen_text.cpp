@@ -142,6 +142,7 @@ EndScreen parseEndScreenText(std::string_view text, std::string_view file) {
         }
         if (c == '{') in.next();
         const auto b = unicodeToCp437(static_cast<std::uint32_t>(c));
+        if (c == '\t') failAt(file, here, "a tab: write spaces, or \u25CB for the character 09h");
         if (!b) failAt(file, here, fmt::format("character U+{:04X} is not in code page 437", c));
         if (col >= kTextColumns) failAt(file, here, "a row holds 80 characters; this is the 81st");
         const auto cell = static_cast<std::size_t>(row * 160 + col * 2);

@@ -77,7 +77,21 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
     } else {
         const unsigned due = (width - 1) & 0xFFu;  // the low byte, less one, as the band compares it
         const unsigned frames = std::max(1u, (due + speed - 1) / speed);
-        row("scroll speed", fmt::format("{} pixels a frame: a glyph every {} frames, {} pixels apart", speed, frames, frames * speed));
+        // The advance is the smallest multiple of the speed that reaches glyphWidth - 1.
+        const unsigned advance = frames * speed;
+        std::string shown;
+        if (advance + 1 == width) {
+            shown = fmt::format("the last column of each {}-wide glyph never shows (the next glyph is drawn over it)", width);
+        } else if (advance == width) {
+            shown = "each glyph shows whole, right after the one before";
+        } else if (advance > width) {
+            shown = fmt::format("all {} columns of each glyph show, and the {} between glyphs show what the band carries "
+                                "in from the row below",
+                                width, advance - width);
+        }
+        row("scroll speed", fmt::format("{} pixel{} a frame: a new glyph every {} frame{}, glyphs {} pixels apart{}{}", speed,
+                                        speed == 1 ? "" : "s", frames, frames == 1 ? "" : "s", advance,
+                                        shown.empty() ? "" : ": ", shown));
     }
     const auto pass = walkScript(image.scrollScript());
     if (pass.restartFound) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,18 +27,38 @@ bool isUnpackedFileName(const std::string& name);
 // replaced only when it holds nothing but the files unpack writes. Throws InputError.
 void unpackImage(std::span<const std::uint8_t, player::content::kImageSize> image, const std::filesystem::path& folder);
 
+struct PackOptions {
+    // An RGB picture is taken with its colours numbered in order of first appearance; without
+    // this it is refused, since colour cycles and copies work on palette positions.
+    bool quantize = false;
+    // Limits broken in the sources are kept as they are (as the manifest's
+    // keep-broken-limits = true does, which unpack writes for an image that broke them).
+    bool keepBrokenLimits = false;
+};
+
 // The image a source folder (or its manifest file) describes. Errors name the file, line and
 // column. Throws InputError.
-std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest);
+std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManifest, const PackOptions& options = {});
 
-// The image, and where in the script file each script byte was written, so that findings
-// about script bytes can name a line and column.
+// The image, and what is wrong with it in the sources' terms: each line "FILE[:LINE:COLUMN]:
+// what", naming the setting or the script's place.
 struct PackedSources {
     std::vector<std::uint8_t> image;
     std::string scriptFile;  // empty when the folder has no script
     std::vector<TextPos> scriptPlaces;
-    std::vector<std::filesystem::path> inputs;  // the manifest and every file it read
+    // Limits the player relies on, broken.
+    std::vector<std::string> brokenLimits;
+    // Nothing the player cannot do, but the show will not look as the sources do: what shows
+    // on screen and how to fix it.
+    std::vector<std::string> warnings;
+    bool keepBrokenLimits = false;  // by the manifest or the options
+    std::vector<std::filesystem::path> inputs;  // the manifest and every file it names
 };
-PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest);
+PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifest, const PackOptions& options = {});
+
+// For commands that take an image or sources: a folder is packed in memory and its image
+// returned, or an InputError thrown naming the place of the first error or broken limit (as
+// pack would refuse it); any other path gives nullopt. Warnings are not errors.
+std::optional<std::vector<std::uint8_t>> packIfSources(const std::filesystem::path& path);
 
 }  // namespace retrace::host::authoring

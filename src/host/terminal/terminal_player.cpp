@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "host/errors.hpp"
 #include "host/terminal/half_blocks.hpp"
@@ -158,6 +161,13 @@ public:
         wake_.notify_one();
     }
 
+    // A line over the picture's last row, from the PC's thread; empty for none.
+    void setStatus(std::string status) {
+        std::lock_guard lock(mutex_);
+        if (status != status_) statusChanged_ = true;
+        status_ = std::move(status);
+    }
+
     void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
         pollfd p{tty_.fd(), POLLIN, 0};
         while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
@@ -174,6 +184,7 @@ private:
     void draw() {
         Layout layout = tty_.layout();
         std::vector<Cell> shown;
+        std::string status;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -181,6 +192,9 @@ private:
                 if (!fresh_) return;
                 std::swap(back_, front_);
                 fresh_ = false;
+                status = status_;
+                if (statusChanged_) shown.clear();  // the row under the old status is drawn again
+                statusChanged_ = false;
             }
             std::string out;
             if (gResized.exchange(false)) {
@@ -190,6 +204,13 @@ private:
             }
             auto cells = sampleFrame(front_.data(), layout);
             out += drawCells(cells, shown, layout);
+            if (!status.empty()) {
+                // Written over the last row after every frame, cut to the terminal's width; the
+                // row is drawn again when it goes.
+                const auto width = static_cast<std::size_t>(std::max(1, layout.columns));
+                out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", std::max(1, layout.rows),
+                                   status.substr(0, width));
+            }
             writeAll(tty_.fd(), out);
             shown = std::move(cells);
         }
@@ -201,6 +222,8 @@ private:
     std::vector<std::uint8_t> back_, front_;
     bool fresh_ = false;
     bool stop_ = false;
+    std::string status_;
+    bool statusChanged_ = false;
     std::thread writer_;
 };
 
@@ -214,7 +237,7 @@ bool terminalAvailable() {
 }
 
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console, KeyLog* keyLog) {
+                          machine::ConsoleOutput* console, KeyLog* keyLog, const LiveReload* reload) {
     Tty tty;
     gResized = false;
     machine::WallClock clock;
@@ -226,7 +249,16 @@ RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageS
             keyLog->attach(show);
             keys = keyLog;
         }
-        outcome = runIntro(image, liveRunSetup(clock, show, *keys, console));
+        RunSetup setup = liveRunSetup(clock, show, *keys, console);
+        machine::Machine* pc = nullptr;
+        if (reload != nullptr) {
+            setup.started = [&pc](machine::Machine& m) { pc = &m; };
+            setup.afterFrame = [&](const machine::Machine&, std::uint64_t) {
+                if (reload->restart()) pc->requestStop();
+                show.setStatus(reload->status());
+            };
+        }
+        outcome = runIntro(image, setup);
     }
     return outcome;
 }

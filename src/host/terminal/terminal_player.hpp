@@ -22,8 +22,10 @@ namespace retrace::host::terminal {
 bool terminalAvailable();
 
 // Throws InputError when there is no terminal. keyLog, when given, keeps the keys the show
-// was given, to replay the session.
+// was given, to replay the session. With reload, the run ends when reload->restart() asks,
+// and its status shows on the last row.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console, KeyLog* keyLog = nullptr);
+                          machine::ConsoleOutput* console, KeyLog* keyLog = nullptr,
+                          const LiveReload* reload = nullptr);
 
 }  // namespace retrace::host::terminal

@@ -25,6 +25,7 @@
 #include "host/errors.hpp"
 #include "host/window/sdl_keys.hpp"
 #include "machine/clock.hpp"
+#include "machine/console_font.hpp"
 #include "machine/machine.hpp"
 
 namespace retrace::host::window {
@@ -94,6 +95,27 @@ double cpuSeconds() {
     return secs(use.ru_utime) + secs(use.ru_stime);
 }
 
+// A status line over the bottom of a frame: white on dark red in the text mode's 8x16 font,
+// 80 characters a row, at most three rows. The frame itself is left as it is.
+void drawStatus(std::vector<std::uint32_t>& pixels, std::string_view text) {
+    constexpr std::size_t kPerRow = kFrameWidth / 8;
+    const std::size_t rows = std::min<std::size_t>(3, (text.size() + kPerRow - 1) / kPerRow);
+    const int top = kFrameHeight - static_cast<int>(rows) * 16;
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(top) * kFrameWidth, pixels.end(), 0x800000u);
+    for (std::size_t i = 0; i < text.size() && i < rows * kPerRow; ++i) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        const std::size_t glyph = (ch >= 0x20 && ch < 0x7F ? ch : '?') * std::size_t{16};
+        const int x0 = static_cast<int>(i % kPerRow) * 8;
+        const int y0 = top + static_cast<int>(i / kPerRow) * 16;
+        for (int y = 0; y < 16; ++y) {
+            const std::uint8_t bits = machine::kConsoleFont8x16[glyph + static_cast<std::size_t>(y)];
+            for (int x = 0; x < 8; ++x) {
+                if ((bits & (0x80 >> x)) != 0) pixels[static_cast<std::size_t>((y0 + y) * kFrameWidth + x0 + x)] = 0xFFFFFFu;
+            }
+        }
+    }
+}
+
 // The PC's side: takes frames and hands out keys on the PC's thread; the window's thread
 // takes the newest frame and queues keys.
 class WindowShow final : public machine::FrameSink, public machine::KeySource {
@@ -128,8 +150,20 @@ public:
     }
 
     void attach(machine::Machine& pc) { pc_ = &pc; }
+    // The reload's status, set after each frame.
+    void setStatus(std::string status) {
+        std::lock_guard lock(mutex_);
+        status_ = std::move(status);
+    }
+    void restart() {
+        if (pc_ != nullptr) pc_->requestStop();
+    }
 
     // ---- window thread ----
+    std::string status() {
+        std::lock_guard lock(mutex_);
+        return status_;
+    }
     // Swaps the newest frame into `into`; false when none came since the last call.
     bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number) {
         eventPending_ = false;
@@ -151,6 +185,7 @@ public:
     }
 
 private:
+    std::string status_;
     const Uint32 frameEvent_;
     const bool timing_;
     std::atomic<bool> eventPending_{false};
@@ -305,6 +340,12 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
             }
             RunSetup setup = liveRunSetup(clock, show, *keys, console);
             setup.started = [&show](machine::Machine& m) { show.attach(m); };
+            if (options.reload != nullptr) {
+                setup.afterFrame = [&show, &options](const machine::Machine&, std::uint64_t) {
+                    if (options.reload->restart()) show.restart();
+                    show.setStatus(options.reload->status());
+                };
+            }
             result.outcome = runIntro(image, setup);
         } catch (...) {
             failure = std::current_exception();
@@ -322,6 +363,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     std::vector<std::uint32_t> front(kFramePixels);
     std::uint64_t frontNumber = 0;
     bool heldCtrlF5 = false;
+    std::vector<std::uint32_t> overlaid;
+    std::string shownStatus;
     std::vector<SteadyClock::time_point> presented;
     bool finished = false;
     bool haveFrame = false;
@@ -368,7 +411,18 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         }
         if (finished || result.closed) break;
         if (frame && show.takeFrame(front, frontNumber)) {
-            SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
+            const std::string status = show.status();
+            if (status != shownStatus) {
+                shownStatus = status;
+                SDL_SetWindowTitle(w.window, (status.empty() ? options.title : options.title + ": broken save").c_str());
+            }
+            if (status.empty()) {
+                SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
+            } else {
+                overlaid = front;
+                drawStatus(overlaid, status);
+                SDL_UpdateTexture(w.texture, nullptr, overlaid.data(), kFrameWidth * 4);
+            }
             haveFrame = true;
             redraw = true;
         }

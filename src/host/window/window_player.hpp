@@ -36,6 +36,9 @@ struct WindowOptions {
     std::string shotName = "retrace";  // screenshots are shotsDir/shotName-FRAME.png
     std::filesystem::path shotsDir = ".";
     ShotWriter writeShot;  // none: the screenshot key does nothing
+    // With a reload, the run ends when reload->restart() asks, and its status shows over the
+    // bottom of the picture while it is not empty.
+    const LiveReload* reload = nullptr;
 };
 
 // Where the screenshot of a frame goes: DIR/NAME-000123.png.

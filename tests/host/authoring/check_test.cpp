@@ -32,6 +32,7 @@ const Case kCases[] = {
     {"glyphHeight 0", [](Image& i) { i.view().setWord(field::kGlyphHeight, 0); }, "glyphHeight"},
     {"band too large", [](Image& i) { i.view().setWord(field::kGlyphHeight, 56); i.view().setWord(field::kBandScreenOffset, 0); }, "glyphHeight"},
     {"band below memory", [](Image& i) { i.view().setWord(field::kBandScreenOffset, 65536 - 16 * 320 + 1); }, "bandScreenOffset"},
+    {"band below the screen", [](Image& i) { i.view().setWord(field::kBandScreenOffset, 320 * 185); }, "bandScreenOffset"},
     {"glyph outside the sheet",
      [](Image& i) { i.view().setWord(field::kGlyphOffsets + 2 * 'B', 64000 - 15 * 320 - 15); }, "glyphOffsets[0x42]"},
     {"initial speed above glyphWidth", [](Image& i) { i.view().setScrollSpeed(17); }, "scrollSpeed"},

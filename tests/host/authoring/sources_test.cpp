@@ -2,6 +2,7 @@
 // file, line and column.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -139,6 +140,12 @@ TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
         {{{"endscreen.txt", "ok\n{purple}Hi"}}, "endscreen.txt:2:2: unknown colour \"purple\""},
         {{{"endscreen.txt", "{white on yellow}"}}, "endscreen.txt:1:11: \"yellow\" is no background colour"},
         {{{"endscreen.txt", wideRow}}, "endscreen.txt:1:81: a row holds 80 characters"},
+        {{{"endscreen.txt", "ok\n\tx"}}, "endscreen.txt:2:1: a tab: write spaces"},
+        {{{"intro.toml", "banner = \"abc\nbanner2 = 1\n"}}, "intro.toml:1:14: missing closing quote"},
+        {{{"intro.toml", "[scrol]\nspeed = 1\n"}}, "intro.toml:1:2: unknown section [scrol]: did you mean [scroll]?"},
+        {{{"intro.toml", "[font.glyph]\n\"A\" = 0\n"}}, "intro.toml:1:7: unknown section [font.glyph]: did you mean [font.glyphs]?"},
+        {{{"intro.toml", "[scroll]\nrow = 200\n"}}, "intro.toml:2:7: row must lie in 0..199, the screen's rows, found 200"},
+        {{{"intro.toml", "[font]\nfirst = \"AB\"\n"}}, "intro.toml:2:9: first holds at most 1 byte, found 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -153,6 +160,136 @@ TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
             const std::string expected = (folder.path() / c.expected).string();
             EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
         }
+    }
+}
+
+// A folder that packs without a word: a 8 x 8 grid of A..Z on a checked sheet, in the
+// picture's own palette, the band on row 100.
+struct CleanSources {
+    ScratchFolder folder;
+    a::IndexedImage sheet;
+
+    CleanSources() {
+        sheet.width = 320;
+        sheet.height = 200;
+        sheet.paletteSize = 256;
+        for (std::size_t i = 0; i < 768; ++i) sheet.rgb[i] = static_cast<std::uint8_t>(i / 3 * 4 % 256);
+        sheet.pixels.assign(64000, 3);
+        a::writeIndexedPng(folder.path() / "picture.png", sheet);
+        for (std::size_t i = 0; i < sheet.pixels.size(); ++i) sheet.pixels[i] = (i % 320 + i / 320) % 2 == 0 ? 3 : 4;
+        a::writeIndexedPng(folder.path() / "font.png", sheet);
+        manifest("");
+        folder.write("script.txt", "HELLO WORLD{restart}");
+    }
+    void manifest(std::string_view extra) const {
+        folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 26\n" + std::string(extra) +
+                                       "\n[scroll]\nspeed = 2\nrow = 100\n");
+    }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& line : lines) all += line + "\n";
+    return all;
+}
+
+TEST(AuthoringSources, WhatWouldShowWrongIsSaidWithTheFileAndLine) {
+    {
+        const CleanSources clean;
+        const auto packed = a::packSourcesWithPlaces(clean.folder.path());
+        EXPECT_EQ(joined(packed.warnings) + joined(packed.brokenLimits), "");
+    }
+    struct Case {
+        const char* name;
+        std::function<void(CleanSources&)> change;
+        std::string expected;  // the warning's start, after the folder
+    };
+    const std::vector<Case> cases = {
+        {"a sheet with its own palette",
+         [](CleanSources& s) {
+             s.sheet.rgb[3 * 4] = 255;
+             a::writeIndexedPng(s.folder.path() / "font.png", s.sheet);
+         },
+         "font.png: its own palette differs from the picture's in 1 of the colours it uses (colour 4"},
+        {"fold-case with a grid that ends inside a..z",
+         [](CleanSources& s) { s.folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 47\n"); },
+         "intro.toml:5:9: [font] fold-case gives only the letters the grid has no cell for their capitals' glyphs: the "
+         "grid from \"A\" holds 47 codes, up to \"o\", so \"a\"..\"o\" show their own cells"},
+        {"a character outside the grid",
+         [](CleanSources& s) { s.folder.write("script.txt", "HI\nTHERE~!{restart}"); },
+         "script.txt:2:6: \"~\" (and further on \"!\") have no glyph in"},
+        {"a character whose cell is empty",
+         [](CleanSources& s) {
+             for (int y = 0; y < 8; ++y) std::fill_n(s.sheet.pixels.begin() + y * 320 + 25 * 8, 8, std::uint8_t{3});
+             a::writeIndexedPng(s.folder.path() / "font.png", s.sheet);
+             s.folder.write("script.txt", "ZZ TOP{restart}");
+         },
+         "script.txt:1:1: \"Z\" has no glyph in"},
+        {"the band below row 199",
+         [](CleanSources& s) {
+             s.folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 26\n[scroll]\nrow = 195\n");
+         },
+         "intro.toml:7:7: [scroll] row 195 with [font] height 8 puts the band on screen rows 195..202, but the screen ends "
+         "at row 199: the bottom 3 of the letters' 8 rows are cut off; set row to at most 192"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanSources sources;
+        c.change(sources);
+        const auto packed = a::packSourcesWithPlaces(sources.folder.path());
+        EXPECT_EQ(joined(packed.brokenLimits), "");
+        ASSERT_EQ(packed.warnings.size(), 1u) << joined(packed.warnings);
+        const std::string expected = (sources.folder.path() / c.expected).string();
+        EXPECT_EQ(packed.warnings[0].substr(0, expected.size()), expected) << packed.warnings[0];
+    }
+}
+
+TEST(AuthoringSources, AnRgbPictureIsTakenOnlyWhenAskedTo) {
+    const CleanSources sources;
+    std::vector<std::uint8_t> rgb(320 * 200 * 3, 0);
+    for (std::size_t i = 0; i < 64000; ++i) rgb[3 * i] = static_cast<std::uint8_t>(i % 3 * 100);  // 3 colours
+    host::writePng(sources.folder.path() / "picture.png", rgb.data(), 320, 200);
+    try {
+        (void)a::packSources(sources.folder.path());
+        ADD_FAILURE() << "an RGB picture was taken unasked";
+    } catch (const host::InputError& e) {
+        const std::string expected = (sources.folder.path() / "picture.png").string() + ": an RGB or grey PNG, not a palette PNG";
+        EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected) << e.what();
+    }
+    a::PackOptions options;
+    options.quantize = true;
+    const auto bytes = a::packSources(sources.folder.path(), options);
+    EXPECT_EQ(bytes[field::kPicture + 0], 0);
+    EXPECT_EQ(bytes[field::kPicture + 1], 1);
+    EXPECT_EQ(bytes[field::kPicture + 2], 2);
+    EXPECT_EQ(bytes[field::kPicturePalette + 3 * 1], a::eightToDac(100));
+}
+
+TEST(AuthoringSources, BrokenLimitsAreSaidInTheSourcesTerms) {
+    struct Case {
+        std::string manifestExtra;
+        std::string script;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "A{faster 7}B{slower 7}{restart}", "script.txt:1:2: {faster}: the scroll speed becomes 9 (limit: 0..[font] width (8)"},
+        {"", "A{cycle 20 10 0}B{drop}{restart}", "script.txt:1:2: {cycle}: end colour 10 with first colour 20"},
+        {"", "A{faster}B{restart}", "script.txt:1:11: {restart}: the speed ends a pass at 3, having started at 2"},
+        {"", "A{cycle 1 5 0}B{restart}", "script.txt:1:16: {restart}: 1 cycle still active at the end of a pass"},
+        {"", "ABC", "intro.toml: the script: reading passes byte 3999 without a {restart}"},
+        {"[end-screen]\nlength = 4002\n", "A{restart}", "intro.toml:10:10: [end-screen] length: 4002 (limit: at most 4000)"},
+        {"[effects]\nintro = \"slide\"\nintro-slide-speed = 3\n", "A{restart}", "intro.toml:11:21: [effects] intro-slide-speed: 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        CleanSources sources;
+        sources.folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 26\n\n[scroll]\nspeed = 2\n" + c.manifestExtra);
+        sources.folder.write("script.txt", c.script);
+        const auto packed = a::packSourcesWithPlaces(sources.folder.path());
+        ASSERT_EQ(packed.brokenLimits.size(), 1u) << joined(packed.brokenLimits);
+        const std::string expected = (sources.folder.path() / c.expected).string();
+        EXPECT_EQ(packed.brokenLimits[0].substr(0, expected.size()), expected) << packed.brokenLimits[0];
+        EXPECT_FALSE(packed.keepBrokenLimits);
     }
 }
 

@@ -1,0 +1,97 @@
+#include "host/authoring/live_sources.hpp"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "host/authoring/source_folder.hpp"
+#include "host/errors.hpp"
+
+namespace retrace::host::authoring {
+namespace {
+
+// Editors save in several steps (write a temporary file, rename it): pack once they are done.
+constexpr std::chrono::milliseconds kQuiet{80};
+
+}  // namespace
+
+LiveSources::LiveSources(std::filesystem::path folder) : folder_(std::move(folder)) {
+    auto first = packIfSources(folder_);
+    if (!first) throw InputError(fmt::format("{}: --watch takes a source folder", folder_.string()));
+    image_ = std::move(*first);
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) throw InputError(fmt::format("{}: cannot watch for changes: {}", folder_.string(), std::strerror(errno)));
+    if (::inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MODIFY) < 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw InputError(fmt::format("{}: cannot watch for changes: {}", folder_.string(), std::strerror(err)));
+    }
+}
+
+LiveSources::~LiveSources() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LiveSources::drainEvents() {
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n <= 0) break;  // EAGAIN: nothing more waiting
+        any = true;
+    }
+    if (any) {
+        pending_ = true;
+        lastEvent_ = std::chrono::steady_clock::now();
+    }
+    return any;
+}
+
+bool LiveSources::repack() {
+    pending_ = false;
+    ++packs_;
+    try {
+        auto packed = packIfSources(folder_);
+        if (!packed) {
+            error_ = fmt::format("{}: the folder is gone", folder_.string());
+            return false;
+        }
+        error_.clear();
+        if (*packed == image_) return false;
+        image_ = std::move(*packed);
+        return true;
+    } catch (const InputError& e) {
+        error_ = e.what();
+        return false;
+    }
+}
+
+bool LiveSources::poll() {
+    drainEvents();
+    if (!pending_ || std::chrono::steady_clock::now() - lastEvent_ < kQuiet) return false;
+    return repack();
+}
+
+bool LiveSources::wait(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    const auto packsBefore = packs_;
+    for (;;) {
+        if (poll()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (packs_ != packsBefore || now >= until) return false;
+        if (!pending_) {
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()));
+        } else {
+            ::usleep(10'000);
+        }
+    }
+}
+
+}  // namespace retrace::host::authoring

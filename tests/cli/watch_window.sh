@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# play SRC --watch in a window on a real X server: a broken save shows its error over the
+# bottom of the picture and in the title while the show goes on; the fix clears both.
+set -euo pipefail
+retrace=$(realpath "$1")
+# shellcheck source=play_fixture.bash
+source "$(dirname "$0")/play_fixture.bash"
+need xdotool import convert
+test_work=$(mktemp -d)
+make_test_image "$test_work/test.img"
+"$retrace" unpack "$test_work/test.img" "$test_work/src"
+src="$test_work/src"
+start_xvfb
+export DISPLAY=$test_display
+
+window() { xdotool search --name "^retrace: src$1\$" 2>/dev/null | head -1 || true; }
+has_window() { wid=$(window "${1:-}"); [ -n "$wid" ]; }
+pixel() {  # X Y of window $wid: "r,g,b"
+  import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
+    convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+
+start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play --watch '$src'"
+wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
+# The picture's last rows, bottom right: blue (colour 2).
+wait_for 5 pixel_is 637 477 "0,0,255" || fail "picture's bottom: $(pixel 637 477)"
+
+printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
+wait_for 15 has_window ": broken save" || fail "the title does not say the save is broken"
+wait_for 5 pixel_is 637 477 "128,0,0" || fail "no error bar over the picture: $(pixel 637 477)"
+pixel_is 160 200 "255,0,0" || fail "the last good show did not go on"
+
+printf 'HELLO{restart}\n' > "$src/script.txt"
+wait_for 15 has_window || fail "the title still says the save is broken"
+wait_for 5 pixel_is 637 477 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 477)"
+
+xdotool windowfocus --sync "$wid" key Escape 2>/dev/null || true
+wait_for 20 pane_has "EXIT=0" || fail "Esc did not end the show: $(pane | tail -3)"
+echo "watch window: ok"
