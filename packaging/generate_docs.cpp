@@ -274,7 +274,7 @@ complete -o filenames -F _retrace retrace
 
 // ---- zsh ----
 
-// A description inside a single-quoted _arguments spec: one line, brackets and colons escaped.
+// A description inside a single-quoted _arguments item: one line, brackets and colons escaped.
 std::string zshText(std::string_view text) {
     std::string out;
     for (const char c : text.substr(0, text.find_first_of(";(:"))) {
@@ -294,16 +294,16 @@ std::string zshText(std::string_view text) {
 std::string zshSpecs(const Cmd& cmd, std::string_view indent) {
     std::string out;
     for (const auto& o : cmd.options) {
-        std::string spec;
+        std::string item;
         if (o.names.size() > 1) {
-            spec = fmt::format("'({})'{{{}}}'[{}]", join(o.names, " "), join(o.names, ","), zshText(o.description));
+            item = fmt::format("'({})'{{{}}}'[{}]", join(o.names, " "), join(o.names, ","), zshText(o.description));
         } else {
-            spec = fmt::format("'{}[{}]", o.names.front(), zshText(o.description));
+            item = fmt::format("'{}[{}]", o.names.front(), zshText(o.description));
         }
-        if (o.value == Value::File) spec += ":file:_files";
-        if (o.value == Value::Choice) spec += fmt::format(":value:({})", shellWords(o.choices));
-        if (o.value == Value::Text) spec += ":value: ";
-        out += fmt::format("{}{}' \\\n", indent, spec);
+        if (o.value == Value::File) item += ":file:_files";
+        if (o.value == Value::Choice) item += fmt::format(":value:({})", shellWords(o.choices));
+        if (o.value == Value::Text) item += ":value: ";
+        out += fmt::format("{}{}' \\\n", indent, item);
     }
     return out;
 }
