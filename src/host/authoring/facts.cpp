@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/authoring/cp437.hpp"
+#include "host/authoring/script_bytes.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/text_input.hpp"
 #include "host/authoring/tile_orders.hpp"
@@ -15,7 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using player::content::ContentImage;
-namespace cmd = player::scroller::command;
 
 const char* startName(unsigned e) { return e == 2 ? "fade" : "none"; }
 const char* introName(unsigned e) {
@@ -63,14 +63,8 @@ std::string firstWords(std::span<const std::uint8_t> script, std::size_t maxChar
     std::size_t chars = 0;
     std::size_t lastWordEnd = 0;
     bool space = true;  // no leading space
-    for (std::size_t pos = 0; pos < script.size(); ++pos) {
-        const std::uint8_t b = script[pos];
-        if (b == cmd::kRestart) break;
-        if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
-            pos += 3;
-            continue;
-        }
-        if (player::scroller::isCommand(b)) continue;
+    bool cut = false;
+    forEachTextByte(script, [&](std::size_t, std::uint8_t b) {
         if (b == 0 || b == ' ') {
             if (!space) {
                 lastWordEnd = out.size();
@@ -78,15 +72,20 @@ std::string firstWords(std::span<const std::uint8_t> script, std::size_t maxChar
                 ++chars;
             }
             space = true;
-            continue;
+            return true;
         }
         if (chars >= maxChars) {
-            out.resize(lastWordEnd);
-            return out;
+            cut = true;
+            return false;
         }
         appendUtf8(out, cp437ToUnicode(b));
         ++chars;
         space = false;
+        return true;
+    });
+    if (cut) {
+        out.resize(lastWordEnd);
+        return out;
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;

@@ -8,6 +8,7 @@
 
 #include "host/authoring/check.hpp"
 #include "host/authoring/regions.hpp"
+#include "host/authoring/script_bytes.hpp"
 #include "host/authoring/source_end_screen.hpp"
 #include "host/authoring/source_font.hpp"
 #include "host/authoring/source_manifest.hpp"
@@ -132,21 +133,16 @@ std::string inSourceTerms(const Manifest& m, const Finding& finding, const Conte
 
 // Every script character the band draws without a glyph to draw, in one line at its first place.
 std::optional<std::string> missingGlyphs(const FontSource& font, const ContentImage& image, const PackedSources& packed) {
-    namespace cmd = player::scroller::command;
     const auto script = image.scrollScript();
     std::vector<std::size_t> firstAt;
     std::array<bool, 256> seen{};
-    for (std::size_t pos = 0; pos < script.size(); ++pos) {
-        const std::uint8_t b = script[pos];
-        if (b == cmd::kRestart) break;
-        if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
-            pos += 3;
-            continue;
+    forEachTextByte(script, [&](std::size_t pos, std::uint8_t b) {
+        if (b != ' ' && !font.drawn[b] && !seen[b]) {
+            seen[b] = true;
+            firstAt.push_back(pos);
         }
-        if (player::scroller::isCommand(b) || b == ' ' || font.drawn[b] || seen[b]) continue;
-        seen[b] = true;
-        firstAt.push_back(pos);
-    }
+        return true;
+    });
     if (firstAt.empty()) return std::nullopt;
     const auto name = [&](std::size_t pos) {
         const std::uint8_t b = script[pos];
