@@ -29,7 +29,7 @@ shows_colour "0;255;0" || fail "the last good show did not go on"
 # The fix: the error goes, the show is back.
 printf 'HELLO{restart}\n' > "$src/script.txt"
 wait_for 15 bash -c "! tmux -L '$test_tmux' capture-pane -p | grep -q 'unknown tag'" || fail "the error stayed after the fix"
-shows_colour "0;255;0" || fail "no show after the fix"
+wait_for 15 shows_colour "0;255;0" || fail "no show after the fix: $(pane | tail -2)"
 
 tmux -L "$test_tmux" send-keys -- -
 wait_for 15 pane_has "EXIT=0" || fail "'-' did not end the show: $(pane | tail -3)"

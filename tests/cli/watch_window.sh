@@ -36,6 +36,12 @@ printf 'HELLO{restart}\n' > "$src/script.txt"
 wait_for 15 has_window || fail "the title still says the save is broken"
 wait_for 5 pixel_is 637 477 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 477)"
 
-xdotool windowfocus --sync "$wid" key Escape 2>/dev/null || true
-wait_for 20 pane_has "EXIT=0" || fail "Esc did not end the show: $(pane | tail -3)"
+# The fix starts the show again: Esc goes to whichever window shows it by then.
+ended_by_esc() {
+  pane_has "EXIT=0" && return 0
+  if has_window; then xdotool windowfocus --sync "$wid" key Escape 2>/dev/null || true; fi
+  sleep 0.5
+  pane_has "EXIT=0"
+}
+wait_for 20 ended_by_esc || fail "Esc did not end the show: $(pane | tail -3)"
 echo "watch window: ok"
