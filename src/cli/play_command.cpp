@@ -71,10 +71,9 @@ void recordSession(ImageSpan image, const std::string& out, const host::KeyLog& 
     host::record::record(image, request);
 }
 
-// With a live reload, a run that ends because the sources changed (restarting turned true)
-// returns nullopt without the end screen, for the caller to start the next.
-std::optional<int> play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args,
-                        const host::LiveReload* reload = nullptr, const bool* restarting = nullptr) {
+// With a live reload, the show starts again in its window or terminal on every new image.
+int play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args,
+         const host::LiveReload* reload = nullptr) {
     std::error_code ec;
     if (!args.shots.empty() && !std::filesystem::is_directory(args.shots, ec)) {
         throw host::InputError(fmt::format("{}: not a folder (--shots)", args.shots));
@@ -100,12 +99,12 @@ std::optional<int> play(ImageSpan image, const std::string& title, const std::st
         if (!args.saveKeys.empty()) saveKeys(args.saveKeys, keyLog);
     };
     request.reload = reload;
-    request.restarting = restarting;
-    const auto exitCode = host::playIntro(image, request);
-    if (!exitCode) return std::nullopt;
+    const int exitCode = host::playIntro(image, request);
     if (!args.record.empty()) {
         if (!ended) throw host::InputError("play: the show did not end: nothing recorded");
-        recordSession(image, args.record, keyLog);
+        // The keys are those of the last run, which played the newest image.
+        const std::vector<std::uint8_t> last = reload != nullptr ? reload->image() : std::vector<std::uint8_t>(image.begin(), image.end());
+        recordSession(ImageSpan(last.data(), last.size()), args.record, keyLog);
     }
     return exitCode;
 }
@@ -113,24 +112,20 @@ std::optional<int> play(ImageSpan image, const std::string& title, const std::st
 int playFile(const std::string& file, const PlayArgs& args) {
     const auto found = host::resolveImage(file);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    return *play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
+    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
 }
 
-// play SRC --watch: the show starts again whenever a save packs; a save that does not keeps
-// the last good intro running with the error over it.
+// play SRC --watch: the show starts again, in the same window or terminal, whenever a save
+// packs; a save that does not keeps the last good intro running with the error over it.
 int playWatching(const PlayArgs& args) {
     host::authoring::LiveSources live(args.file);
-    bool restarting = false;
-    const host::LiveReload reload{[&] { return restarting = live.poll(); }, [&] { return live.error(); }};
+    // live.image() changes only on the show's thread, in restart(); image() is called there too,
+    // and once more after the show.
+    const host::LiveReload reload{[&] { return live.poll(); }, [&] { return live.error(); }, [&] { return live.image(); }};
     const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
     const auto name = host::outputStem(std::filesystem::path(args.file).lexically_normal().filename().string());
-    for (;;) {
-        restarting = false;
-        const std::vector<std::uint8_t> image = live.image();  // the run keeps its own while sources change
-        if (const auto code = play(ImageSpan(image.data(), image.size()), title, name, args, &reload, &restarting)) {
-            return *code;
-        }
-    }
+    const std::vector<std::uint8_t> first = live.image();
+    return play(ImageSpan(first.data(), first.size()), title, name, args, &reload);
 }
 
 std::string executableName() {
@@ -162,9 +157,9 @@ Action addDefaultPlay(CLI::App& app) {
     return [args, file] {
         if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
-            return *play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
+            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
         }
-        return *play(host::builtinIntro(), "retrace", "retrace", *args);
+        return play(host::builtinIntro(), "retrace", "retrace", *args);
     };
 }
 

@@ -30,7 +30,7 @@ void showEndScreen(const RunOutcome& outcome) {
 
 }  // namespace
 
-std::optional<int> playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request) {
+int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request) {
     // On a terminal the exit text shows as part of the end screen; elsewhere standard output
     // is redirected, as at a DOS prompt: it gets the exit text byte for byte, and the end screen
     // keeps its cursor in the top-left corner.
@@ -71,7 +71,6 @@ std::optional<int> playIntro(std::span<const std::uint8_t, player::content::kIma
         }
         outcome = terminal::playInTerminal(image, console, request.keyLog, request.reload);
     }
-    if (request.restarting != nullptr && *request.restarting) return std::nullopt;
     if (request.sessionEnded) request.sessionEnded(outcome->exitCode.has_value());
     showEndScreen(*outcome);
     return outcome->exitCode.value_or(0);

@@ -29,14 +29,13 @@ struct PlayRequest {
     // Called once when the show has ended (true) or the window was closed before (false),
     // before a signal that closed it is raised again and before the end screen is shown.
     std::function<void(bool ended)> sessionEnded;
-    // With a reload, the run ends when reload->restart() asks, and its status shows over the
-    // picture; when *restarting reads true after the run, it ended for a reload.
+    // With a reload, the show starts again on reload->image(), in the same window or terminal,
+    // whenever reload->restart() asks, and its status shows over the picture.
     const LiveReload* reload = nullptr;
-    const bool* restarting = nullptr;
 };
 
-// Plays the image and returns the program's exit code (nullopt: the run ended for a reload).
+// Plays the image and returns the program's exit code.
 // Throws InputError when there is neither a display nor a terminal to play in.
-std::optional<int> playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request);
+int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, const PlayRequest& request);
 
 }  // namespace retrace::host

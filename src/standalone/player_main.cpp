@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
             throw host::InputError("this player carries no intro: make a bundle with `retrace bundle IMAGE -o NAME`");
         }
         return host::playIntro(std::span<const std::uint8_t, player::content::kImageSize>(image->data(), image->size()),
-                               request)
-            .value_or(0);
+                               request);
     } catch (const host::InputError& e) {
         std::fflush(stdout);
         fmt::print(stderr, "{}: {}\n", name, e.what());

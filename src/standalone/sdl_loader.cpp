@@ -26,6 +26,8 @@ constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
     X(SDL_GetWindowFlags)                                                                                              \
     X(SDL_SetWindowFullscreen)                                                                                         \
     X(SDL_SetWindowMinimumSize)                                                                                        \
+    X(SDL_GetWindowSize)                                                                                               \
+    X(SDL_SetWindowSize)                                                                                               \
     X(SDL_SetWindowTitle)                                                                                              \
     X(SDL_ShowCursor)                                                                                                  \
     X(SDL_CreateRenderer)                                                                                              \
@@ -108,6 +110,8 @@ void SDL_DestroyWindow(SDL_Window* window) { ready().SDL_DestroyWindow(window); 
 Uint32 SDL_GetWindowFlags(SDL_Window* window) { return ready().SDL_GetWindowFlags(window); }
 int SDL_SetWindowFullscreen(SDL_Window* window, Uint32 flags) { return ready().SDL_SetWindowFullscreen(window, flags); }
 void SDL_SetWindowMinimumSize(SDL_Window* window, int w, int h) { ready().SDL_SetWindowMinimumSize(window, w, h); }
+void SDL_GetWindowSize(SDL_Window* window, int* w, int* h) { ready().SDL_GetWindowSize(window, w, h); }
+void SDL_SetWindowSize(SDL_Window* window, int w, int h) { ready().SDL_SetWindowSize(window, w, h); }
 void SDL_SetWindowTitle(SDL_Window* window, const char* title) { ready().SDL_SetWindowTitle(window, title); }
 int SDL_ShowCursor(int toggle) { return ready().SDL_ShowCursor(toggle); }
 

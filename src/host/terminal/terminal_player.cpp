@@ -208,8 +208,8 @@ private:
                 // Written over the last row after every frame, cut to the terminal's width; the
                 // row is drawn again when it goes.
                 const auto width = static_cast<std::size_t>(std::max(1, layout.columns));
-                out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", std::max(1, layout.rows),
-                                   status.substr(0, width));
+                const std::string line = status.size() <= width ? status : status.substr(0, width - 1) + "\u2026";
+                out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", std::max(1, layout.rows), line);
             }
             writeAll(tty_.fd(), out);
             shown = std::move(cells);
@@ -240,25 +240,35 @@ RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageS
                           machine::ConsoleOutput* console, KeyLog* keyLog, const LiveReload* reload) {
     Tty tty;
     gResized = false;
-    machine::WallClock clock;
     RunOutcome outcome;
     {
         TerminalShow show(tty);
-        machine::KeySource* keys = &show;
-        if (keyLog != nullptr) {
-            keyLog->attach(show);
-            keys = keyLog;
+        // New sources start the show again on the same PC, in the same terminal session.
+        machine::Machine pc;
+        std::vector<std::uint8_t> current(image.begin(), image.end());
+        for (;;) {
+            machine::WallClock clock;  // the PC's retraces count from 0 again
+            machine::KeySource* keys = &show;
+            if (keyLog != nullptr) {
+                *keyLog = KeyLog{};  // the keys of the last run, whose frames count from 0
+                keyLog->attach(show);
+                keys = keyLog;
+            }
+            RunSetup setup = liveRunSetup(clock, show, *keys, console);
+            bool again = false;
+            if (reload != nullptr) {
+                setup.afterFrame = [&](const machine::Machine&, std::uint64_t) {
+                    if (reload->restart()) {
+                        again = true;
+                        pc.requestStop();
+                    }
+                    show.setStatus(reload->status());
+                };
+            }
+            outcome = runIntro(pc, std::span<const std::uint8_t, player::content::kImageSize>(current.data(), current.size()), setup);
+            if (!again || outcome.exitCode.has_value()) break;
+            current = reload->image();
         }
-        RunSetup setup = liveRunSetup(clock, show, *keys, console);
-        machine::Machine* pc = nullptr;
-        if (reload != nullptr) {
-            setup.started = [&pc](machine::Machine& m) { pc = &m; };
-            setup.afterFrame = [&](const machine::Machine&, std::uint64_t) {
-                if (reload->restart()) pc->requestStop();
-                show.setStatus(reload->status());
-            };
-        }
-        outcome = runIntro(image, setup);
     }
     return outcome;
 }

@@ -22,8 +22,9 @@ namespace retrace::host::terminal {
 bool terminalAvailable();
 
 // Throws InputError when there is no terminal. keyLog, when given, keeps the keys the show
-// was given, to replay the session. With reload, the run ends when reload->restart() asks,
-// and its status shows on the last row.
+// was given, to replay the session (those of the last run). With reload, the show starts again
+// on reload->image() in the same terminal whenever reload->restart() asks, and its status
+// shows on the last row, cut with an ellipsis to the terminal's width.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
                           machine::ConsoleOutput* console, KeyLog* keyLog = nullptr,
                           const LiveReload* reload = nullptr);

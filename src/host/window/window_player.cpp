@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/window/inspector.hpp"
 #include "host/window/sdl_keys.hpp"
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
@@ -95,46 +96,113 @@ double cpuSeconds() {
     return secs(use.ru_utime) + secs(use.ru_stime);
 }
 
-// A status line over the bottom of a frame: white on dark red in the text mode's 8x16 font,
-// 80 characters a row, at most three rows. The frame itself is left as it is.
+// The error bar's shape: at most three rows of 80 characters, so most of the picture shows.
+constexpr std::size_t kStatusColumns = kFrameWidth / 8;
+constexpr std::size_t kStatusRows = 3;
+// An ellipsis in the font's 8x16 cell: the code page has none of its own.
+constexpr std::array<std::uint8_t, 16> kEllipsisGlyph = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x92, 0x92, 0, 0};
+constexpr char kEllipsis = '\x01';  // stands for the glyph in a laid-out row
+
+}  // namespace
+
+std::vector<std::string> statusRows(std::string_view text) {
+    std::vector<std::string> rows(1);
+    bool cut = false;
+    for (const char c : text) {
+        if (c == '\n' || rows.back().size() == kStatusColumns) {
+            if (rows.size() == kStatusRows) {
+                cut = true;
+                break;
+            }
+            rows.emplace_back();
+            if (c == '\n') continue;
+        }
+        const auto ch = static_cast<unsigned char>(c);
+        rows.back() += ch >= 0x20 && ch < 0x7F ? c : '?';
+    }
+    if (cut) {
+        auto& last = rows.back();
+        if (last.size() == kStatusColumns) last.pop_back();
+        last += kEllipsis;
+    }
+    while (rows.size() > 1 && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+namespace {
+
+// A status bar over the bottom of a frame: white on dark red in the text mode's 8x16 font.
+// The frame itself is left as it is.
 void drawStatus(std::vector<std::uint32_t>& pixels, std::string_view text) {
-    constexpr std::size_t kPerRow = kFrameWidth / 8;
-    const std::size_t rows = std::min<std::size_t>(3, (text.size() + kPerRow - 1) / kPerRow);
-    const int top = kFrameHeight - static_cast<int>(rows) * 16;
+    const auto rows = statusRows(text);
+    const int top = kFrameHeight - static_cast<int>(rows.size()) * 16;
     std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(top) * kFrameWidth, pixels.end(), 0x800000u);
-    for (std::size_t i = 0; i < text.size() && i < rows * kPerRow; ++i) {
-        const auto ch = static_cast<unsigned char>(text[i]);
-        const std::size_t glyph = (ch >= 0x20 && ch < 0x7F ? ch : '?') * std::size_t{16};
-        const int x0 = static_cast<int>(i % kPerRow) * 8;
-        const int y0 = top + static_cast<int>(i / kPerRow) * 16;
-        for (int y = 0; y < 16; ++y) {
-            const std::uint8_t bits = machine::kConsoleFont8x16[glyph + static_cast<std::size_t>(y)];
-            for (int x = 0; x < 8; ++x) {
-                if ((bits & (0x80 >> x)) != 0) pixels[static_cast<std::size_t>((y0 + y) * kFrameWidth + x0 + x)] = 0xFFFFFFu;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t i = 0; i < rows[r].size(); ++i) {
+            const char c = rows[r][i];
+            const std::uint8_t* glyph = c == kEllipsis ? kEllipsisGlyph.data()
+                                                        : &machine::kConsoleFont8x16[static_cast<unsigned char>(c) * std::size_t{16}];
+            const int x0 = static_cast<int>(i) * 8;
+            const int y0 = top + static_cast<int>(r) * 16;
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    if ((glyph[y] & (0x80 >> x)) != 0) pixels[static_cast<std::size_t>((y0 + y) * kFrameWidth + x0 + x)] = 0xFFFFFFu;
+                }
             }
         }
     }
 }
 
-// The PC's side: takes frames and hands out keys on the PC's thread; the window's thread
-// takes the newest frame and queues keys.
-class WindowShow final : public machine::FrameSink, public machine::KeySource {
+// Why a run ended early to start again.
+enum class Restart { None, Same, Reload };
+
+// The PC's side: takes frames and the player's state and hands out keys on the PC's thread,
+// and paces it; the window's thread takes the newest frame, queues keys, pauses, steps and
+// restarts the show.
+class WindowShow final : public machine::FrameSink, public machine::KeySource, public machine::Clock {
 public:
     WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFramePixels) {}
 
     // ---- PC thread ----
+    // Before each run: the PC's retraces count from 0 again.
+    void beginRun(machine::Machine& pc) {
+        pc_ = &pc;
+        clock_ = machine::WallClock{};
+    }
+
+    void waitForRetrace(std::uint64_t n) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (paused_ && steps_ == 0) {
+                wake_.wait(lock, [this] { return !paused_ || steps_ > 0 || stop_ || restart_ != Restart::None; });
+                clock_ = machine::WallClock{};  // count afresh from here rather than rush
+            }
+            if (steps_ > 0) --steps_;
+            stopIfAsked();
+        }
+        clock_.waitForRetrace(n);
+    }
+
     void frameCompleted(const machine::Frame& frame) override {
+        std::lock_guard lock(mutex_);
+        // 32-bit pixels, the renderers' own format: the window's thread uploads them as they are.
+        const std::uint8_t* p = frame.rgb;
+        for (std::uint32_t& px : back_) {
+            px = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            p += 3;
+        }
+        backNumber_ = frame.number;
+        if (timing_) completed_.push_back(SteadyClock::now());
+    }
+
+    // After the frame: the player's state and the reload's status that go with it. The frame is
+    // handed to the window only now, so it never shows with another frame's state.
+    void frameDone(InspectorState state, std::string status) {
         {
             std::lock_guard lock(mutex_);
-            // 32-bit pixels, the renderers' own format: the window's thread uploads them as they are.
-            const std::uint8_t* p = frame.rgb;
-            for (std::uint32_t& px : back_) {
-                px = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-                p += 3;
-            }
+            backState_ = std::move(state);
+            status_ = std::move(status);
             fresh_ = true;
-            backNumber_ = frame.number;
-            if (timing_) completed_.push_back(SteadyClock::now());
         }
         if (!eventPending_.exchange(true)) {
             SDL_Event e{};
@@ -144,33 +212,35 @@ public:
     }
 
     void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
-        if (stop_ && pc_ != nullptr) pc_->requestStop();
         std::lock_guard lock(mutex_);
+        stopIfAsked();
         while (!keys_.empty() && out.add(keys_.front())) keys_.pop_front();
     }
 
-    void attach(machine::Machine& pc) { pc_ = &pc; }
-    // The reload's status, set after each frame.
-    void setStatus(std::string status) {
+    // Ends the run at once to start again (new sources).
+    void restartFromPc(Restart why) {
         std::lock_guard lock(mutex_);
-        status_ = std::move(status);
+        restart_ = why;
+        stopIfAsked();
     }
-    void restart() {
-        if (pc_ != nullptr) pc_->requestStop();
+    // After a run: why it ended early to start again, if it did, and the request forgotten.
+    Restart takeRestart() {
+        std::lock_guard lock(mutex_);
+        const Restart why = stop_ ? Restart::None : restart_;
+        restart_ = Restart::None;
+        return why;
     }
 
     // ---- window thread ----
-    std::string status() {
-        std::lock_guard lock(mutex_);
-        return status_;
-    }
-    // Swaps the newest frame into `into`; false when none came since the last call.
-    bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number) {
+    // Swaps the newest frame and its state in; false when none came since the last call.
+    bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number, InspectorState& state, std::string& status) {
         eventPending_ = false;
         std::lock_guard lock(mutex_);
         if (!fresh_) return false;
         std::swap(back_, into);
+        std::swap(backState_, state);
         number = backNumber_;
+        status = status_;
         fresh_ = false;
         return true;
     }
@@ -178,21 +248,58 @@ public:
         std::lock_guard lock(mutex_);
         keys_.insert(keys_.end(), codes.begin(), codes.end());
     }
-    void stop() { stop_ = true; }
+    bool togglePause() {
+        std::lock_guard lock(mutex_);
+        paused_ = !paused_;
+        steps_ = 0;
+        wake_.notify_all();
+        return paused_;
+    }
+    // One frame on, while paused.
+    void step() {
+        std::lock_guard lock(mutex_);
+        if (!paused_) return;
+        ++steps_;
+        wake_.notify_all();
+    }
+    // Starts the show again from its first frame, running.
+    void restart() {
+        std::lock_guard lock(mutex_);
+        restart_ = Restart::Same;
+        paused_ = false;
+        steps_ = 0;
+        wake_.notify_all();
+    }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        wake_.notify_all();
+    }
     std::vector<SteadyClock::time_point> completionTimes() {
         std::lock_guard lock(mutex_);
         return completed_;
     }
 
 private:
-    std::string status_;
+    // With the lock held, on the PC's thread: a close or a restart ends the run at the next retrace.
+    void stopIfAsked() {
+        if ((stop_ || restart_ != Restart::None) && pc_ != nullptr) pc_->requestStop();
+    }
+
     const Uint32 frameEvent_;
     const bool timing_;
     std::atomic<bool> eventPending_{false};
-    std::atomic<bool> stop_{false};
     machine::Machine* pc_ = nullptr;  // used on the PC's thread only
+    machine::WallClock clock_;        // likewise
     std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool paused_ = false;
+    int steps_ = 0;
+    Restart restart_ = Restart::None;
     std::vector<std::uint32_t> back_;  // 0x00RRGGBB
+    InspectorState backState_;
+    std::string status_;
     bool fresh_ = false;
     std::uint64_t backNumber_ = 0;
     std::deque<std::uint8_t> keys_;
@@ -203,11 +310,13 @@ struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_Texture* panel = nullptr;  // the inspector's, made when first shown
     bool initialised = false;
     SdlWindow() = default;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
     ~SdlWindow() {
+        if (panel != nullptr) SDL_DestroyTexture(panel);
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (window != nullptr) SDL_DestroyWindow(window);
@@ -322,7 +431,6 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     StopSignals signals;
 
     WindowShow show(frameEvent, options.stats);
-    machine::WallClock clock;
     WindowResult result;
     std::exception_ptr failure;
     std::mutex doneMutex;
@@ -331,22 +439,34 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
 
     const auto started = SteadyClock::now();
     const double cpuAtStart = cpuSeconds();
+    // The PC's thread: runs the show, and again on the same PC, in this window, whenever it is
+    // restarted or new sources replace it.
     std::thread pc([&] {
         try {
-            machine::KeySource* keys = &show;
-            if (options.keyLog != nullptr) {
-                options.keyLog->attach(show);
-                keys = options.keyLog;
-            }
-            RunSetup setup = liveRunSetup(clock, show, *keys, console);
-            setup.started = [&show](machine::Machine& m) { show.attach(m); };
-            if (options.reload != nullptr) {
-                setup.afterFrame = [&show, &options](const machine::Machine&, std::uint64_t) {
-                    if (options.reload->restart()) show.restart();
-                    show.setStatus(options.reload->status());
+            machine::Machine machine;
+            std::vector<std::uint8_t> current(image.begin(), image.end());
+            for (;;) {
+                machine::KeySource* keys = &show;
+                if (options.keyLog != nullptr) {
+                    *options.keyLog = KeyLog{};  // the keys of the last run, whose frames count from 0
+                    options.keyLog->attach(show);
+                    keys = options.keyLog;
+                }
+                RunSetup setup = liveRunSetup(show, show, *keys, console);
+                setup.started = [&show](machine::Machine& m) { show.beginRun(m); };
+                setup.afterFrame = [&show, &options](const machine::Machine& m, std::uint64_t frame) {
+                    std::string status;
+                    if (options.reload != nullptr) {
+                        if (options.reload->restart()) show.restartFromPc(Restart::Reload);
+                        status = options.reload->status();
+                    }
+                    show.frameDone(readInspector(m, frame), std::move(status));
                 };
+                result.outcome = runIntro(machine, std::span<const std::uint8_t, player::content::kImageSize>(current.data(), current.size()), setup);
+                const Restart again = show.takeRestart();
+                if (again == Restart::None || result.outcome.exitCode.has_value()) break;
+                if (again == Restart::Reload) current = options.reload->image();
             }
-            result.outcome = runIntro(image, setup);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -362,12 +482,49 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
 
     std::vector<std::uint32_t> front(kFramePixels);
     std::uint64_t frontNumber = 0;
+    InspectorState frontState;
     bool heldCtrlF5 = false;
     std::vector<std::uint32_t> overlaid;
-    std::string shownStatus;
+    std::vector<std::uint32_t> panel;
+    std::string status;
+    std::string shownTitle = options.title;
+    bool inspecting = false;
+    bool paused = false;
     std::vector<SteadyClock::time_point> presented;
     bool finished = false;
     bool haveFrame = false;
+    const auto updateTitle = [&] {
+        std::string title = options.title;
+        if (!status.empty()) title += ": broken save";
+        if (paused) title += " (paused)";
+        if (title != shownTitle) SDL_SetWindowTitle(w.window, title.c_str());
+        shownTitle = title;
+    };
+    const auto drawPanel = [&] {
+        if (w.panel == nullptr) return;
+        drawInspector(frontState, paused, panel);
+        SDL_UpdateTexture(w.panel, nullptr, panel.data(), kPanelWidth * 4);
+    };
+    // The inspector takes a panel beside the picture: the window grows by its width (unless it
+    // fills the screen) and the picture keeps its own size.
+    const auto toggleInspector = [&] {
+        if (!inspecting && w.panel == nullptr) {
+            w.panel = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kPanelWidth, kPanelHeight);
+            if (w.panel == nullptr) {
+                fmt::print(stderr, "retrace: no inspector: {}\n", SDL_GetError());
+                return;
+            }
+        }
+        inspecting = !inspecting;
+        const int logicalWidth = kPictureWidth + (inspecting ? kPanelWidth : 0);
+        if ((SDL_GetWindowFlags(w.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0) {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(w.window, &width, &height);
+            SDL_SetWindowSize(w.window, inspecting ? width * logicalWidth / kPictureWidth : width * kPictureWidth / (kPictureWidth + kPanelWidth), height);
+        }
+        SDL_RenderSetLogicalSize(w.renderer, logicalWidth, kPictureHeight);
+        if (inspecting) drawPanel();
+    };
     while (!finished && !result.closed) {
         SDL_Event e;
         bool frame = false;
@@ -385,10 +542,38 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
                 } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
                     const auto& k = e.key.keysym;
                     const bool down = e.type == SDL_KEYDOWN;
+                    const bool press = down && e.key.repeat == 0;
                     const bool altEnter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
                     if (down && (k.scancode == SDL_SCANCODE_F11 || altEnter)) {
                         if (e.key.repeat == 0) toggleFullscreen(w.window);
                         continue;
+                    }
+                    // The inspector's keys, pressed, held or let go, never reach the PC.
+                    switch (k.scancode) {
+                        case SDL_SCANCODE_F1:
+                        case SDL_SCANCODE_TAB:
+                            if (press) toggleInspector();
+                            redraw = true;
+                            continue;
+                        case SDL_SCANCODE_F2:
+                            if (press) {
+                                paused = show.togglePause();
+                                updateTitle();
+                                if (inspecting) drawPanel();
+                                redraw = true;
+                            }
+                            continue;
+                        case SDL_SCANCODE_F3:
+                            if (down) show.step();
+                            continue;
+                        case SDL_SCANCODE_F4:
+                            if (press) {
+                                show.restart();
+                                paused = false;
+                                updateTitle();
+                            }
+                            continue;
+                        default: break;
                     }
                     // Ctrl+F5's release is kept from the PC too, whichever key is let go first.
                     bool ctrlF5 = false;
@@ -397,7 +582,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
                         heldCtrlF5 = down && ctrlF5;
                     }
                     if (k.scancode == SDL_SCANCODE_F12 || ctrlF5) {
-                        if (down && e.key.repeat == 0 && haveFrame && options.writeShot) saveShot(w.window, options, front, frontNumber);
+                        // The shot's word stays in the title until the title next changes.
+                        if (press && haveFrame && options.writeShot) saveShot(w.window, options, front, frontNumber);
                         continue;
                     }
                     const auto action = !down ? KeyAction::Release : e.key.repeat != 0 ? KeyAction::Repeat : KeyAction::Press;
@@ -410,12 +596,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
             result.signal = gSignal;
         }
         if (finished || result.closed) break;
-        if (frame && show.takeFrame(front, frontNumber)) {
-            const std::string status = show.status();
-            if (status != shownStatus) {
-                shownStatus = status;
-                SDL_SetWindowTitle(w.window, (status.empty() ? options.title : options.title + ": broken save").c_str());
-            }
+        if (frame && show.takeFrame(front, frontNumber, frontState, status)) {
+            updateTitle();
             if (status.empty()) {
                 SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
             } else {
@@ -423,12 +605,16 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
                 drawStatus(overlaid, status);
                 SDL_UpdateTexture(w.texture, nullptr, overlaid.data(), kFrameWidth * 4);
             }
+            if (inspecting) drawPanel();
             haveFrame = true;
             redraw = true;
         }
         if (redraw) {
             SDL_RenderClear(w.renderer);
-            if (haveFrame) SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+            const SDL_Rect picture{0, 0, kPictureWidth, kPictureHeight};
+            const SDL_Rect beside{kPictureWidth, 0, kPanelWidth, kPanelHeight};
+            if (haveFrame) SDL_RenderCopy(w.renderer, w.texture, nullptr, inspecting ? &picture : nullptr);
+            if (inspecting) SDL_RenderCopy(w.renderer, w.panel, nullptr, &beside);
             SDL_RenderPresent(w.renderer);
             if (options.stats && frame) presented.push_back(SteadyClock::now());
         }

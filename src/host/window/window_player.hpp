@@ -5,10 +5,14 @@
 // monitor. Both threads sleep between frames.
 //
 // Keys: scan code set 1 bytes (see sdl_keys.hpp), delivered after the next completed frame.
-// F11 and Alt+Enter switch fullscreen and do not reach the PC. F12 or Ctrl+F5 (neither reaches
-// the PC) writes the frame on screen as the PNG that `retrace shot` writes of that frame,
-// named NAME-FRAME.png, and the title bar says where it went. Closing the window, SIGINT or
-// SIGTERM end the show at the next retrace, with no outro.
+// Keys that never reach the PC, pressed, held or let go:
+//   F11, Alt+Enter  switch fullscreen
+//   F12, Ctrl+F5    write the frame on screen as the PNG that `retrace shot` writes of that
+//                   frame, named NAME-FRAME.png; the title bar says where it went
+//   F1, Tab         show or hide the inspector, a panel beside the picture (the window grows
+//                   by its width); the picture itself is never drawn over
+//   F2              pause or go on; F3 one frame on while paused; F4 start the show again
+// Closing the window, SIGINT or SIGTERM end the show at the next retrace, with no outro.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/key_script.hpp"
 #include "host/runner.hpp"
@@ -36,8 +42,9 @@ struct WindowOptions {
     std::string shotName = "retrace";  // screenshots are shotsDir/shotName-FRAME.png
     std::filesystem::path shotsDir = ".";
     ShotWriter writeShot;  // none: the screenshot key does nothing
-    // With a reload, the run ends when reload->restart() asks, and its status shows over the
-    // bottom of the picture while it is not empty.
+    // With a reload, the show starts again in the same window on reload->image() whenever
+    // reload->restart() asks, and its status shows over the bottom of the picture while it is
+    // not empty.
     const LiveReload* reload = nullptr;
 };
 
@@ -49,6 +56,10 @@ struct WindowResult {
     bool closed = false;  // the window was closed or a signal came before the program ended
     int signal = 0;       // that signal, if one came
 };
+
+// The status bar's rows: at most 3 of 80 characters, broken at line ends; a longer text is cut
+// with an ellipsis, drawn for the character \x01.
+std::vector<std::string> statusRows(std::string_view text);
 
 // True when the environment names a display server to open a window on.
 bool displayAvailable();

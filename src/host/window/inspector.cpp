@@ -1,0 +1,189 @@
+#include "host/window/inspector.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "machine/clock.hpp"
+#include "machine/console_font.hpp"
+#include "player/show.hpp"
+
+namespace retrace::host::window {
+namespace {
+
+namespace field = player::content::field;
+using player::content::kScriptSize;
+
+constexpr std::size_t kShownCycles = 8;
+constexpr int kDacRow = 23;   // the strip's first text row
+constexpr int kHelpRow = 28;  // the keys' row
+constexpr std::uint32_t kText = 0xC0C0C0;
+constexpr std::uint32_t kBackground = 0x101018;
+constexpr std::size_t kScreenWidth = 320;  // the band's rows are screen rows of mode 13h
+
+std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) {
+    return static_cast<std::uint16_t>(pc.readByte(player::imageAddress(offset)) |
+                                      pc.readByte(player::imageAddress(offset + 1)) << 8);
+}
+
+// The script's command bytes as the script notation writes them, with their operand counts.
+struct Command {
+    const char* name;
+    int operands;
+};
+std::optional<Command> commandAt(std::uint8_t b) {
+    switch (b) {
+        case 0xE7: return Command{"restart", 0};
+        case 0xF2: return Command{"faster", 0};
+        case 0xF3: return Command{"slower", 0};
+        case 0xFA: return Command{"cycle", 3};
+        case 0xFB: return Command{"drop-restore", 0};
+        case 0xFC: return Command{"drop", 0};
+        case 0xFD: return Command{"copy", 3};
+        default: return std::nullopt;
+    }
+}
+
+// A script byte as one character of the panel: text as itself, a command as a diamond, any
+// other byte as a middle dot.
+char shown(std::uint8_t b) {
+    if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
+    return commandAt(b) ? '\x04' : '\xFA';
+}
+
+// The next commands the script will carry out from the byte after `pos` on, reading as the
+// player does: past the end or at a restart it goes on at byte 0.
+std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count) {
+    std::vector<std::string> out;
+    std::size_t pos = s.scriptPos;
+    for (std::size_t read = 0; read < kScriptSize && out.size() < count; ++read) {
+        pos = pos + 1 >= kScriptSize ? 0 : pos + 1;
+        const auto cmd = commandAt(s.script[pos]);
+        if (!cmd) continue;
+        std::string text = fmt::format("  @{:<4} {{{}", pos, cmd->name);
+        const std::size_t at = pos;
+        for (int i = 0; i < cmd->operands; ++i) {
+            pos = pos + 1 >= kScriptSize ? 0 : pos + 1;
+            text += fmt::format(" {}", s.script[pos]);
+            ++read;
+        }
+        out.push_back(text + "}");
+        if (s.script[at] == 0xE7) pos = kScriptSize - 1;  // reading goes on at byte 0
+    }
+    return out;
+}
+
+}  // namespace
+
+InspectorState readInspector(const machine::Machine& pc, std::uint64_t frame) {
+    InspectorState s;
+    s.frame = frame;
+    s.scriptPos = readWord(pc, field::kScriptPos);
+    for (std::size_t i = 0; i < kScriptSize; ++i) s.script[i] = pc.readByte(player::imageAddress(field::kScrollScript + i));
+    s.speed = readWord(pc, field::kScrollSpeed);
+    s.pixelCount = pc.readByte(player::imageAddress(field::kPixelCount));
+    s.glyphWidth = readWord(pc, field::kGlyphWidth);
+    s.glyphHeight = readWord(pc, field::kGlyphHeight);
+    s.bandScreenOffset = readWord(pc, field::kBandScreenOffset);
+    const std::uint16_t top = readWord(pc, field::kCycleTop);
+    const std::size_t active = top < player::content::kCycleSlots ? std::size_t{top} + 1 : 0;
+    for (std::size_t i = 0; i < active; ++i) {
+        const auto slot = [&](std::size_t array) { return readWord(pc, array + 2 * i); };
+        s.cycles.push_back({slot(field::kFirstColour), static_cast<std::uint16_t>(slot(field::kEndByte) / 3),
+                            slot(field::kDelay), slot(field::kCountdown)});
+    }
+    s.dac = pc.vga().dac();
+    return s;
+}
+
+std::vector<std::string> inspectorLines(const InspectorState& s, bool paused) {
+    std::vector<std::string> lines;
+    const double seconds = static_cast<double>(s.frame) / machine::kRetraceHz;
+    lines.push_back(fmt::format("frame {}  {:.2f} s", s.frame, seconds));
+    if (paused) lines.back() = fmt::format("{:<{}}PAUSED", lines.back(), kPanelColumns - 6);
+    lines.emplace_back();
+
+    // The script: the text around the byte read last, marked under it, and what comes next.
+    if (s.scriptPos >= kScriptSize) {
+        lines.push_back("script: not read yet");
+    } else {
+        lines.push_back(fmt::format("script byte {} of {}", s.scriptPos, kScriptSize));
+    }
+    constexpr int kBefore = 12;
+    std::string around, mark;
+    for (int i = -kBefore; i < kPanelColumns - kBefore; ++i) {
+        const long pos = (s.scriptPos >= kScriptSize ? -1L : long{s.scriptPos}) + i;
+        around += pos >= 0 && pos < static_cast<long>(kScriptSize) ? shown(s.script[static_cast<std::size_t>(pos)]) : ' ';
+        mark += i == 0 ? '^' : ' ';
+    }
+    lines.push_back(around);
+    lines.push_back(mark);
+    lines.emplace_back("next commands:");
+    auto next = nextCommands(s, 3);
+    if (next.empty()) next.emplace_back("  none");
+    lines.insert(lines.end(), next.begin(), next.end());
+    lines.emplace_back();
+
+    const int dueAt = s.glyphWidth - 1;
+    lines.push_back(fmt::format("speed {}  due counter {} of {}", static_cast<std::int16_t>(s.speed), s.pixelCount, dueAt));
+    const std::size_t rowLength = kScreenWidth + s.glyphWidth;
+    const std::size_t rows = std::min<std::size_t>(s.glyphHeight, player::content::kBandBufferSize / rowLength);
+    const std::size_t first = s.bandScreenOffset / kScreenWidth;
+    if (rows == 0) {
+        lines.emplace_back("band: no rows");
+    } else {
+        lines.push_back(fmt::format("band rows {}-{} ({} rows)", first, first + rows - 1, rows));
+        if (first + rows > 200) lines.push_back(fmt::format("  rows {}-{} lie below the screen", std::max<std::size_t>(first, 200), first + rows - 1));
+    }
+    lines.emplace_back();
+
+    lines.push_back(s.cycles.empty() ? std::string("colour cycles: none") : fmt::format("colour cycles: {}", s.cycles.size()));
+    for (std::size_t i = 0; i < s.cycles.size() && i < kShownCycles; ++i) {
+        const auto& c = s.cycles[i];
+        lines.push_back(fmt::format("  {}-{} every {}, next in {}", c.firstColour, c.endColour - 1, c.delay + 1, c.countdown));
+    }
+    if (s.cycles.size() > kShownCycles) lines.push_back(fmt::format("  and {} more", s.cycles.size() - kShownCycles));
+    for (auto& line : lines) {
+        if (line.size() > static_cast<std::size_t>(kPanelColumns)) line.resize(kPanelColumns);
+    }
+    return lines;
+}
+
+void drawInspector(const InspectorState& s, bool paused, std::vector<std::uint32_t>& pixels) {
+    pixels.assign(std::size_t{kPanelWidth} * kPanelHeight, kBackground);
+    const auto text = [&](int row, std::string_view line, std::uint32_t colour) {
+        for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(kPanelColumns); ++i) {
+            const std::size_t glyph = static_cast<unsigned char>(line[i]) * std::size_t{16};
+            for (int y = 0; y < 16; ++y) {
+                const std::uint8_t bits = machine::kConsoleFont8x16[glyph + static_cast<std::size_t>(y)];
+                for (int x = 0; x < 8; ++x) {
+                    if ((bits & (0x80 >> x)) != 0) {
+                        pixels[static_cast<std::size_t>((row * 16 + y) * kPanelWidth + static_cast<int>(i) * 8 + x)] = colour;
+                    }
+                }
+            }
+        }
+    };
+    const auto lines = inspectorLines(s, paused);
+    for (std::size_t r = 0; r < lines.size() && static_cast<int>(r) < kDacRow; ++r) text(static_cast<int>(r), lines[r], kText);
+
+    // The DAC: four strips of 64 colours, 5x8 pixels each.
+    text(kDacRow, "DAC", kText);
+    for (int c = 0; c < 256; ++c) {
+        const auto eight = [&](int k) {
+            const std::uint8_t v = s.dac[static_cast<std::size_t>(3 * c + k)] & 63;
+            return std::uint32_t{static_cast<std::uint8_t>((v << 2) | (v >> 4))};
+        };
+        const std::uint32_t rgb = eight(0) << 16 | eight(1) << 8 | eight(2);
+        const int x0 = (c % 64) * 5;
+        const int y0 = (kDacRow + 1) * 16 + (c / 64) * 8;
+        for (int y = 0; y < 8; ++y) {
+            std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>((y0 + y) * kPanelWidth + x0), 5, rgb);
+        }
+    }
+    text(kHelpRow, "F1 hide   F2 pause   F3 step", kText);
+    text(kHelpRow + 1, "F4 restart", kText);
+}
+
+}  // namespace retrace::host::window

@@ -1,0 +1,50 @@
+// The window's inspector: the player's state after a frame, read from the PC's memory and DAC
+// where the player keeps it (its content image, loaded at a fixed place), and drawn as a side
+// panel beside the picture in the text mode's 8x16 font.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/machine.hpp"
+#include "player/content/content_image.hpp"
+
+namespace retrace::host::window {
+
+struct CycleState {
+    std::uint16_t firstColour = 0;
+    std::uint16_t endColour = 0;  // one past the last colour of the range
+    std::uint16_t delay = 0;      // the range turns every delay + 1 frames
+    std::uint16_t countdown = 0;  // frames before its next turn
+};
+
+struct InspectorState {
+    std::uint64_t frame = 0;
+    std::uint16_t scriptPos = 0xFFFF;  // the script byte read last; FFFFh before the first
+    std::array<std::uint8_t, player::content::kScriptSize> script{};
+    std::uint16_t speed = 0;       // pixels a frame
+    std::uint8_t pixelCount = 0;   // pixels moved since the last glyph
+    std::uint16_t glyphWidth = 0;  // a glyph is due when pixelCount reaches glyphWidth - 1
+    std::uint16_t glyphHeight = 0;
+    std::uint16_t bandScreenOffset = 0;
+    std::vector<CycleState> cycles;  // the active ones, oldest first
+    std::array<std::uint8_t, 768> dac{};  // 6-bit values, as the display shows them
+};
+
+// The state as the PC holds it after `frame` completed.
+InspectorState readInspector(const machine::Machine& pc, std::uint64_t frame);
+
+inline constexpr int kPanelWidth = 320;
+inline constexpr int kPanelHeight = 480;
+inline constexpr int kPanelColumns = kPanelWidth / 8;
+
+// The panel's text, one string a row of at most kPanelColumns bytes in code page 437.
+std::vector<std::string> inspectorLines(const InspectorState& state, bool paused);
+
+// Draws the panel: its text, then the DAC's 256 colours as a strip below it. 0x00RRGGBB pixels,
+// kPanelWidth x kPanelHeight.
+void drawInspector(const InspectorState& state, bool paused, std::vector<std::uint32_t>& pixels);
+
+}  // namespace retrace::host::window
