@@ -53,23 +53,26 @@ char shown(std::uint8_t b) {
 }
 
 // The next commands the script will carry out from the byte after `pos` on, reading as the
-// player does: past the end or at a restart it goes on at byte 0.
+// player does: past the end or at a restart it goes on at byte 0. Each is listed once.
 std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count) {
     std::vector<std::string> out;
+    std::vector<bool> listed(kScriptSize);
     std::size_t pos = s.scriptPos;
+    const auto advance = [&pos] { pos = pos + 1 >= kScriptSize ? 0 : pos + 1; };
     for (std::size_t read = 0; read < kScriptSize && out.size() < count; ++read) {
-        pos = pos + 1 >= kScriptSize ? 0 : pos + 1;
+        advance();
         const auto cmd = commandAt(s.script[pos]);
         if (!cmd) continue;
+        if (listed[pos]) break;
+        listed[pos] = true;
         std::string text = fmt::format("  @{:<4} {{{}", pos, cmd->name);
-        const std::size_t at = pos;
-        for (int i = 0; i < cmd->operands; ++i) {
-            pos = pos + 1 >= kScriptSize ? 0 : pos + 1;
+        const bool restart = s.script[pos] == 0xE7;
+        for (int i = 0; i < cmd->operands; ++i, ++read) {
+            advance();
             text += fmt::format(" {}", s.script[pos]);
-            ++read;
         }
         out.push_back(text + "}");
-        if (s.script[at] == 0xE7) pos = kScriptSize - 1;  // reading goes on at byte 0
+        if (restart) pos = kScriptSize - 1;  // reading goes on at byte 0
     }
     return out;
 }
