@@ -77,10 +77,10 @@ need() {
   done
 }
 
-# A private X server; sets test_display (":N").
+# A private X server, its screen $1 (default 800x600); sets test_display (":N").
 start_xvfb() {
   need Xvfb
-  "Xvfb" -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$test_work/display" 2>"$test_work/xvfb.log" &
+  "Xvfb" -displayfd 3 -screen 0 "${1:-800x600}x24" -nolisten tcp 3>"$test_work/display" 2>"$test_work/xvfb.log" &
   test_xvfb=$!
   wait_for 10 test -s "$test_work/display" || skip "Xvfb does not start: $(tail -1 "$test_work/xvfb.log")"
   test_display=":$(head -1 "$test_work/display")"

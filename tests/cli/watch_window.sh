@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# play SRC --watch in a window on a real X server: a broken save shows its error over the
-# bottom of the picture and in the title while the show goes on; the fix clears both.
+# play SRC --watch in a window on a real X server: a save that packs starts the show again in
+# the same window; a broken save shows its error over the bottom of the picture and in the title
+# while the show goes on; the fix clears both, still in the same window.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -26,22 +27,25 @@ wait_for 15 has_window || fail "no window opened; pane: $(pane)"
 wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
 # The picture's last rows, bottom right: blue (colour 2).
 wait_for 5 pixel_is 637 477 "0,0,255" || fail "picture's bottom: $(pixel 637 477)"
+first=$wid
+same_window() { [ "$(xdotool search --name '^retrace: src' 2>/dev/null || true)" = "$first" ]; }
+
+# A save that packs: colour 1 becomes green, and the show starts again with it, in its window.
+printf '\n[[patch]]\nfield = "picturePalette"\nat = 3\nbytes = "003f00"\n' >> "$src/intro.toml"
+wait_for 15 pixel_is 160 200 "0,255,0" || fail "the save did not reach the show: $(pixel 160 200); pane: $(pane | tail -3)"
+same_window || fail "the reload opened another window: $(xdotool search --name '^retrace: src' getwindowname %@ 2>&1)"
 
 printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
-wait_for 15 has_window ": broken save" || fail "the title does not say the save is broken"
+wait_for 15 has_window ": broken save" || fail "the title does not say the save is broken; pane: $(pane | tail -3)"
 wait_for 5 pixel_is 637 477 "128,0,0" || fail "no error bar over the picture: $(pixel 637 477)"
-pixel_is 160 200 "255,0,0" || fail "the last good show did not go on"
+pixel_is 160 200 "0,255,0" || fail "the last good show did not go on"
 
 printf 'HELLO{restart}\n' > "$src/script.txt"
-wait_for 15 has_window || fail "the title still says the save is broken"
+wait_for 15 has_window || fail "the title still says the save is broken: $(xdotool getwindowname "$first" 2>&1); pane: $(pane | tail -3)"
 wait_for 5 pixel_is 637 477 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 477)"
+wait_for 5 pixel_is 160 200 "0,255,0" || fail "no show after the fix: $(pixel 160 200)"
+same_window || fail "the fix opened another window"
 
-# The fix starts the show again: Esc goes to whichever window shows it by then.
-ended_by_esc() {
-  pane_has "EXIT=0" && return 0
-  if has_window; then xdotool windowfocus --sync "$wid" key Escape 2>/dev/null || true; fi
-  sleep 0.5
-  pane_has "EXIT=0"
-}
-wait_for 20 ended_by_esc || fail "Esc did not end the show: $(pane | tail -3)"
+xdotool windowfocus --sync "$wid" key Escape
+wait_for 15 pane_has "EXIT=0" || fail "Esc did not end the show: $(pane | tail -3)"
 echo "watch window: ok"

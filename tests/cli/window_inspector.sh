@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The window's inspector on a real X server: F1 shows a panel beside the picture and leaves the
+# picture as it was; F2 pauses (the frame on screen stays), F3 steps one frame, F4 starts the
+# show again; Tab hides the panel. None of these keys reaches the show: it goes on, and the
+# session's keys hold none of them.
+set -euo pipefail
+retrace=$(realpath "$1")
+# shellcheck source=play_fixture.bash
+source "$(dirname "$0")/play_fixture.bash"
+need xdotool import convert compare
+test_work=$(mktemp -d)
+make_test_image "$test_work/test.img"
+mkdir "$test_work/shots"
+start_xvfb 1280x800
+export DISPLAY=$test_display
+
+window() { xdotool search --name "^retrace: test.img${1:-}\$" 2>/dev/null | head -1 || true; }
+has_window() { wid=$(window "${1:-}"); [ -n "$wid" ]; }
+press() { xdotool windowfocus --sync "$wid" key "$1"; }
+width() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+width_is() { [ "$(width)" = "$1" ]; }
+grab() { import -window "$wid" "$test_work/$1.png" 2>/dev/null; }
+pixel() {  # X Y of window $wid: "r,g,b"
+  grab pixel && convert "$test_work/pixel.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+}
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
+shots() { find "$test_work/shots" -name 'test-*.png' | sort; }
+shot_count_is() { [ "$(shots | wc -l)" -eq "$1" ]; }
+# The frame of the newest screenshot, after pressing F12 and waiting for a new file.
+shoot() {
+  local before
+  before=$(shots | wc -l)
+  rm -f "$test_work/shots"/*.png
+  press F12
+  wait_for 5 shot_count_is 1 || fail "F12 wrote no screenshot (had $before)"
+  shots | sed 's/.*test-0*\([0-9][0-9]*\)\.png/\1/'
+}
+still_running() { ! pane_has "EXIT="; }
+
+start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play --save-keys '$test_work/keys.txt' --shots '$test_work/shots' '$test_work/test.img'"
+wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
+
+# Paused: the frame on screen stays.
+press F2
+wait_for 5 has_window " \\(paused\\)" || fail "F2: the title does not say paused"
+paused_at=$(shoot)
+sleep 0.5
+[ "$(shoot)" = "$paused_at" ] || fail "the frame went on while paused (was $paused_at)"
+
+# The inspector beside the picture; the picture's pixels as they were.
+grab before
+press F1
+wait_for 5 width_is 960 || fail "F1: the window is $(width) wide, not 960"
+wait_for 5 pixel_is 950 300 "16,16,24" || fail "no inspector panel: $(pixel 950 300)"
+grab after
+convert "$test_work/after.png" -crop 640x480+0+0 +repage "$test_work/after-picture.png"
+[ "$(compare -metric AE "$test_work/before.png" "$test_work/after-picture.png" null: 2>&1)" = "0" ] ||
+  fail "the picture changed under the inspector"
+
+# F3: one frame on.
+press F3
+sleep 0.3
+stepped=$(shoot)
+[ "$stepped" -eq $((paused_at + 1)) ] || fail "F3 went from frame $paused_at to $stepped"
+
+# F2 again: the show goes on; Tab hides the panel.
+press F2
+wait_for 5 has_window || fail "F2: the title still says paused"
+sleep 0.5
+running=$(shoot)
+[ "$running" -gt $((stepped + 5)) ] || fail "the show did not go on after F2 (frame $running)"
+press Tab
+wait_for 5 width_is 640 || fail "Tab: the window is $(width) wide, not 640"
+
+# F4: the show starts again from its first frame, in the same window.
+press F4
+sleep 0.3
+restarted=$(shoot)
+[ "$restarted" -lt "$running" ] || fail "F4 did not start the show again (frame $restarted after $running)"
+[ "$(xdotool search --name '^retrace: ')" = "$wid" ] || fail "F4 opened another window"
+
+still_running || fail "an inspector key ended the show: $(pane | tail -3)"
+press Escape
+wait_for 15 pane_has "EXIT=0" || fail "Esc did not end the show: $(pane | tail -3)"
+grep -q "esc@" "$test_work/keys.txt" || fail "the key log lacks Esc: $(cat "$test_work/keys.txt")"
+if grep -Eiq "f[1-4]|tab|f12" "$test_work/keys.txt"; then fail "inspector keys reached the show: $(cat "$test_work/keys.txt")"; fi
+echo "window inspector: ok"
