@@ -187,7 +187,14 @@ std::string manPage(CommandLine& commandLine) {
            ".PP\n"
            "The show plays in a window at the display's 70.086 Hz; Esc, keypad minus or keypad plus end it. Without "
            "a display it plays in the terminal in 24\\-bit colour, where \\- and + stand for the keypad keys. "
-           "Closing the window or Ctrl+C ends the program at once.\n";
+           "Closing the window or Ctrl+C ends the program at once.\n"
+           ".PP\n"
+           "Keys in the window that the show never sees: F1 or Tab show or hide the inspector, a panel beside the "
+           "picture (frame number and time, the script position with the text around it and the next commands, the "
+           "speed and the due counter, the active colour cycles, the DAC's 256 colours, the band's rows); F2 pauses "
+           "or goes on; F3 moves one frame on while paused; F4 starts the show again; F11 or Alt+Enter switch "
+           "fullscreen; F12 or Ctrl+F5 write a screenshot. The picture itself is never drawn over, and screenshots "
+           "and recordings never include the panel.\n";
     out += ".SH OPTIONS\n";
     manOptions(out, all.front());
     out += ".SH COMMANDS\n";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -36,6 +37,12 @@ struct PlayArgs {
     std::string shots;     // where the window's screenshot key writes
     bool watch = false;    // a source folder, packed again on every save
 };
+
+constexpr std::string_view kWindowKeysHelp =
+    "Keys in the window that the show never sees: F1 or Tab show or hide the inspector beside the picture (frame and "
+    "time, script position with the text around it and the next commands, speed and due counter, colour cycles, the "
+    "DAC's 256 colours, the band's rows); F2 pause or go on; F3 one frame on while paused; F4 start the show again; "
+    "F11 or Alt+Enter fullscreen; F12 or Ctrl+F5 screenshot.";
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--terminal", args.terminal, "Play in the terminal even where a window could open");
@@ -142,8 +149,9 @@ Command addPlayCommand(CLI::App& app) {
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     addPlayOptions(*cmd, *args);
     cmd->add_flag("--watch", args->watch,
-                  "FILE is a source folder: pack it again on every save and start the show again; a save that does "
-                  "not pack keeps the last good intro, with the error shown over it");
+                  "FILE is a source folder: pack it again on every save and start the show again in the same window "
+                  "or terminal; a save that does not pack keeps the last good intro, with the error shown over it");
+    cmd->footer(std::string(kWindowKeysHelp));
     return {cmd, [args] { return args->watch ? playWatching(*args) : playFile(args->file, *args); }};
 }
 

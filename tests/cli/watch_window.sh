@@ -35,15 +35,23 @@ printf '\n[[patch]]\nfield = "picturePalette"\nat = 3\nbytes = "003f00"\n' >> "$
 wait_for 15 pixel_is 160 200 "0,255,0" || fail "the save did not reach the show: $(pixel 160 200); pane: $(pane | tail -3)"
 same_window || fail "the reload opened another window: $(xdotool search --name '^retrace: src' getwindowname %@ 2>&1)"
 
+# Paused (F2), a save that packs still reaches the show: colour 1 becomes yellow, and it runs.
+xdotool windowfocus --sync "$wid" key F2
+wait_for 5 has_window " \\(paused\\)" || fail "F2: the title does not say paused"
+sed -i 's/003f00/3f3f00/' "$src/intro.toml"
+wait_for 15 pixel_is 160 200 "255,255,0" || fail "the save did not reach the paused show: $(pixel 160 200)"
+wait_for 5 has_window || fail "the show stayed paused after the reload"
+same_window || fail "the reload opened another window"
+
 printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
 wait_for 15 has_window ": broken save" || fail "the title does not say the save is broken; pane: $(pane | tail -3)"
 wait_for 5 pixel_is 637 477 "128,0,0" || fail "no error bar over the picture: $(pixel 637 477)"
-pixel_is 160 200 "0,255,0" || fail "the last good show did not go on"
+pixel_is 160 200 "255,255,0" || fail "the last good show did not go on"
 
 printf 'HELLO{restart}\n' > "$src/script.txt"
 wait_for 15 has_window || fail "the title still says the save is broken: $(xdotool getwindowname "$first" 2>&1); pane: $(pane | tail -3)"
 wait_for 5 pixel_is 637 477 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 477)"
-wait_for 5 pixel_is 160 200 "0,255,0" || fail "no show after the fix: $(pixel 160 200)"
+wait_for 5 pixel_is 160 200 "255,255,0" || fail "no show after the fix: $(pixel 160 200)"
 same_window || fail "the fix opened another window"
 
 xdotool windowfocus --sync "$wid" key Escape

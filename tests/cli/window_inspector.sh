@@ -60,24 +60,23 @@ convert "$test_work/after.png" -crop 640x480+0+0 +repage "$test_work/after-pictu
 
 # F3: one frame on.
 press F3
-sleep 0.3
-stepped=$(shoot)
-[ "$stepped" -eq $((paused_at + 1)) ] || fail "F3 went from frame $paused_at to $stepped"
+stepped_once() { stepped=$(shoot); [ "$stepped" -eq $((paused_at + 1)) ]; }
+wait_for 10 stepped_once || fail "F3 went from frame $paused_at to $stepped"
+sleep 0.5
+[ "$(shoot)" = "$stepped" ] || fail "the frame went on after one step"
 
 # F2 again: the show goes on; Tab hides the panel.
 press F2
 wait_for 5 has_window || fail "F2: the title still says paused"
-sleep 0.5
-running=$(shoot)
-[ "$running" -gt $((stepped + 5)) ] || fail "the show did not go on after F2 (frame $running)"
+goes_on() { running=$(shoot); [ "$running" -gt $((stepped + 5)) ]; }
+wait_for 10 goes_on || fail "the show did not go on after F2 (frame $running)"
 press Tab
 wait_for 5 width_is 640 || fail "Tab: the window is $(width) wide, not 640"
 
 # F4: the show starts again from its first frame, in the same window.
 press F4
-sleep 0.3
-restarted=$(shoot)
-[ "$restarted" -lt "$running" ] || fail "F4 did not start the show again (frame $restarted after $running)"
+started_again() { restarted=$(shoot); [ "$restarted" -lt "$running" ]; }
+wait_for 10 started_again || fail "F4 did not start the show again (frame $restarted after $running)"
 [ "$(xdotool search --name '^retrace: ')" = "$wid" ] || fail "F4 opened another window"
 
 still_running || fail "an inspector key ended the show: $(pane | tail -3)"

@@ -164,6 +164,8 @@ public:
     WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFramePixels) {}
 
     // ---- PC thread ----
+    // Asked while paused, on the PC's thread: true when new sources replace the show.
+    void whilePaused(std::function<bool()> reloadWanted) { reloadWanted_ = std::move(reloadWanted); }
     // Before each run: the PC's retraces count from 0 again.
     void beginRun(machine::Machine& pc) {
         pc_ = &pc;
@@ -174,7 +176,18 @@ public:
         {
             std::unique_lock lock(mutex_);
             if (paused_ && steps_ == 0) {
-                wake_.wait(lock, [this] { return !paused_ || steps_ > 0 || stop_ || restart_ != Restart::None; });
+                const auto goOn = [this] { return !paused_ || steps_ > 0 || stop_ || restart_ != Restart::None; };
+                // New sources are looked for while paused too: they start the show again, running.
+                while (!wake_.wait_for(lock, std::chrono::milliseconds(100), goOn)) {
+                    if (!reloadWanted_) continue;
+                    lock.unlock();
+                    const bool reload = reloadWanted_();
+                    lock.lock();
+                    if (reload) {
+                        restart_ = Restart::Reload;
+                        paused_ = false;
+                    }
+                }
                 clock_ = machine::WallClock{};  // count afresh from here rather than rush
             }
             if (steps_ > 0) --steps_;
@@ -270,6 +283,10 @@ public:
         steps_ = 0;
         wake_.notify_all();
     }
+    bool paused() {
+        std::lock_guard lock(mutex_);
+        return paused_;
+    }
     void stop() {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -291,6 +308,7 @@ private:
     std::atomic<bool> eventPending_{false};
     machine::Machine* pc_ = nullptr;  // used on the PC's thread only
     machine::WallClock clock_;        // likewise
+    std::function<bool()> reloadWanted_;  // likewise
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
@@ -445,6 +463,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         try {
             machine::Machine machine;
             std::vector<std::uint8_t> current(image.begin(), image.end());
+            if (options.reload != nullptr) show.whilePaused(options.reload->restart);
             for (;;) {
                 machine::KeySource* keys = &show;
                 if (options.keyLog != nullptr) {
@@ -597,6 +616,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         }
         if (finished || result.closed) break;
         if (frame && show.takeFrame(front, frontNumber, frontState, status)) {
+            paused = show.paused();  // new sources end a pause
             updateTitle();
             if (status.empty()) {
                 SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
