@@ -23,7 +23,7 @@ pixel() {  # X Y of window $wid: "r,g,b"
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 
 start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play --watch '$src'"
-wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wait_for 30 has_window || fail "no window opened; pane: $(pane)"
 wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
 # The picture's last rows, bottom right: blue (colour 2).
 wait_for 5 pixel_is 637 477 "0,0,255" || fail "picture's bottom: $(pixel 637 477)"

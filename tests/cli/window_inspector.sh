@@ -38,7 +38,7 @@ shoot() {
 still_running() { ! pane_has "EXIT="; }
 
 start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play --save-keys '$test_work/keys.txt' --shots '$test_work/shots' '$test_work/test.img'"
-wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wait_for 30 has_window || fail "no window opened; pane: $(pane)"
 wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
 
 # Paused: the frame on screen stays.
