@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# play SRC --watch in the terminal (tmux): a save that packs starts the show again with it; a
-# broken save keeps the show running with the error on the last row; the fix clears it.
+# play SRC --watch in the terminal (tmux): a save that packs starts the show again with it, in
+# the same terminal session; a broken save keeps the show running with the error on the last
+# row; the fix clears it.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -15,6 +16,9 @@ shows_colour() { [[ $(pane -e | sed -n 8p) == *$'\e[38;2;'"$1"'m'* ]]; }
 
 start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM '$retrace' play --watch '$src'"
 wait_for 15 shows_colour "255;0;0" || fail "no picture in the terminal"
+# Everything the show writes from here on: it never leaves the alternate screen until it ends.
+tmux -L "$test_tmux" pipe-pane -o "cat > '$test_work/output'"
+left_session() { grep -qF $'\e[?1049l' "$test_work/output"; }
 
 # A save that packs: colour 1 becomes green, and the show starts again with it.
 cp "$src/intro.toml" "$test_work/good.toml"
@@ -31,6 +35,9 @@ printf 'HELLO{restart}\n' > "$src/script.txt"
 wait_for 15 bash -c "! tmux -L '$test_tmux' capture-pane -p | grep -q 'unknown tag'" || fail "the error stayed after the fix"
 wait_for 15 shows_colour "0;255;0" || fail "no show after the fix: $(pane | tail -2)"
 
+if left_session; then fail "a reload left the terminal session"; fi
+
 tmux -L "$test_tmux" send-keys -- -
 wait_for 15 pane_has "EXIT=0" || fail "'-' did not end the show: $(pane | tail -3)"
+wait_for 5 left_session || fail "the show's output was not captured: the session check saw nothing"
 echo "watch: ok"
