@@ -48,8 +48,9 @@ paused_at=$(shoot)
 sleep 0.5
 [ "$(shoot)" = "$paused_at" ] || fail "the frame went on while paused (was $paused_at)"
 
-# The inspector beside the picture; the picture's pixels as they were.
+# The inspector beside the picture; the picture's pixels as they were, and screenshots without it.
 grab before
+cp "$(shots)" "$test_work/shot-before.png"
 press F1
 wait_for 5 width_is 960 || fail "F1: the window is $(width) wide, not 960"
 wait_for 5 pixel_is 950 300 "16,16,24" || fail "no inspector panel: $(pixel 950 300)"
@@ -57,6 +58,8 @@ grab after
 convert "$test_work/after.png" -crop 640x480+0+0 +repage "$test_work/after-picture.png"
 [ "$(compare -metric AE "$test_work/before.png" "$test_work/after-picture.png" null: 2>&1)" = "0" ] ||
   fail "the picture changed under the inspector"
+[ "$(shoot)" = "$paused_at" ] || fail "the frame went on while paused, with the inspector shown"
+cmp -s "$(shots)" "$test_work/shot-before.png" || fail "the screenshot differs with the inspector shown"
 
 # F3: one frame on.
 press F3
