@@ -16,6 +16,8 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -23,6 +25,7 @@ extern "C" {
 #include "host/errors.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
+#include "machine/vga.hpp"
 
 namespace retrace::host::record {
 namespace {
@@ -130,7 +133,117 @@ void fillFrame(AVFrame* f, const std::uint8_t* rgb, int w, int h) {
     }
 }
 
+// The DAC's 6-bit values as the scan-out widens them to 8 bits.
+constexpr int widen(std::uint8_t v) { return (v << 2) | (v >> 4); }
+
 }  // namespace
+
+bool captureIndexed(const machine::Vga& vga, IndexedFrame& out) {
+    if (vga.mode() != machine::Vga::kModeGraphics) return false;
+    // The scan-out's addressing: the lines down to the line compare from the latched start
+    // address, wrapping around video memory; the lines below it from address 0.
+    constexpr std::uint32_t kMask = machine::Vga::kVideoMemorySize - 1;
+    constexpr auto kWidth = static_cast<std::uint32_t>(IndexedFrame::kWidth);
+    const auto memory = vga.videoMemory();
+    const std::uint32_t lc = vga.lineCompare();
+    const std::uint32_t topBase = 4u * vga.latchedStartAddress();
+    for (std::uint32_t y = 0; y < IndexedFrame::kLines; ++y) {
+        const std::uint32_t source = y <= lc ? (topBase + kWidth * (y / 2)) & kMask : kWidth * ((y - lc - 1) / 2);
+        std::uint8_t* line = out.pixels.data() + std::size_t{kWidth} * y;
+        if (source + kWidth <= memory.size()) {
+            std::memcpy(line, memory.data() + source, kWidth);
+        } else {
+            for (std::uint32_t x = 0; x < kWidth; ++x) line[x] = memory[(source + x) & kMask];
+        }
+    }
+    out.dac = vga.dac();
+    return true;
+}
+
+IndexedToYuv::IndexedToYuv(OutputSize size) : size_(size) {
+    const int h = size_.height();
+    rowLine_.resize(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) rowLine_[static_cast<std::size_t>(y)] = y * IndexedFrame::kLines / h;
+}
+
+void IndexedToYuv::usePalette(const machine::DacPalette& dac) {
+    if (havePalette_ && dac == dac_) return;
+    dac_ = dac;
+    havePalette_ = true;
+    for (std::size_t c = 0; c < 256; ++c) {
+        const int r = widen(dac[3 * c]), g = widen(dac[3 * c + 1]), b = widen(dac[3 * c + 2]);
+        luma_[c] = static_cast<std::uint8_t>(lumaOf(r, g, b));
+        lumaPair_[c] = static_cast<std::uint16_t>(luma_[c] * 0x101);
+        cb_[c] = static_cast<std::uint8_t>(cbOf(r, g, b));
+        cr_[c] = static_cast<std::uint8_t>(crOf(r, g, b));
+        cbPart_[c] = -6596 * r - 22189 * g + 28785 * b;
+        crPart_[c] = 28785 * r - 26146 * g - 2639 * b;
+    }
+}
+
+void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint8_t*, 3>& planes,
+                           const std::array<int, 3>& strides) {
+    usePalette(frame.dac);
+    constexpr int kWidth = IndexedFrame::kWidth;
+    const int n = size_.scale;  // output pixels across per display pixel, halved
+    const auto width = static_cast<std::size_t>(size_.width());
+    const auto line = [&frame](int y) { return frame.pixels.data() + std::size_t{kWidth} * static_cast<std::size_t>(y); };
+
+    // Luma: every output row shows one display line, each index 2n pixels wide.
+    int previous = -1;
+    for (int y = 0; y < size_.height(); ++y) {
+        std::uint8_t* out = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
+        const int shown = rowLine_[static_cast<std::size_t>(y)];
+        if (shown == previous) {
+            std::memcpy(out, out - strides[0], width);
+            continue;
+        }
+        previous = shown;
+        const std::uint8_t* px = line(shown);
+        if (n == 1) {
+            for (int x = 0; x < kWidth; ++x) std::memcpy(out + 2 * x, &lumaPair_[px[x]], 2);
+        } else {
+            for (int x = 0; x < kWidth; ++x) std::memset(out + 2 * n * x, luma_[px[x]], static_cast<std::size_t>(2 * n));
+        }
+    }
+
+    // Chroma: a 2x2 block lies within one display pixel across, so it holds at most two
+    // colours, one from each of its rows' lines; each index covers n samples.
+    constexpr int kRound = (256 << 16) + (1 << 16);  // the block mean's offset and rounding, x 2
+    int previousTop = -1, previousBottom = -1;
+    for (int y = 0; y < size_.height() / 2; ++y) {
+        std::uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y) * strides[1];
+        std::uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y) * strides[2];
+        const int top = rowLine_[static_cast<std::size_t>(2 * y)];
+        const int bottom = rowLine_[static_cast<std::size_t>(2 * y + 1)];
+        if (top == previousTop && bottom == previousBottom) {
+            std::memcpy(u, u - strides[1], width / 2);
+            std::memcpy(v, v - strides[2], width / 2);
+            continue;
+        }
+        previousTop = top;
+        previousBottom = bottom;
+        const std::uint8_t* a = line(top);
+        const std::uint8_t* b = line(bottom);
+        for (int x = 0; x < kWidth; ++x) {
+            std::uint8_t cb = 0, cr = 0;
+            if (a[x] == b[x]) {
+                cb = cb_[a[x]];
+                cr = cr_[a[x]];
+            } else {
+                cb = static_cast<std::uint8_t>((cbPart_[a[x]] + cbPart_[b[x]] + kRound) >> 17);
+                cr = static_cast<std::uint8_t>((crPart_[a[x]] + crPart_[b[x]] + kRound) >> 17);
+            }
+            if (n == 1) {
+                u[x] = cb;
+                v[x] = cr;
+            } else {
+                std::memset(u + n * x, cb, static_cast<std::size_t>(n));
+                std::memset(v + n * x, cr, static_cast<std::size_t>(n));
+            }
+        }
+    }
+}
 
 std::string defaultCodec(Container container, bool lossless) {
     switch (container) {
@@ -149,21 +262,32 @@ struct VideoWriter::State {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     FrameScaler scaler;
+    IndexedToYuv yuv;
+    bool indexed = false;           // 4:2:0 output, made from palette indices where the display has them
+    std::vector<std::uint8_t> text;  // a text mode frame's scan-out, when the show made none
     std::int64_t next = 0;
     bool headerWritten = false;
 
+    // A frame on its way to the encoder: palette indices, or scaled RGB24 rows where the
+    // display shows text or the encoder wants RGB.
+    struct Queued {
+        bool indexed = false;
+        IndexedFrame picture;
+        std::vector<std::uint8_t> rgb;
+    };
+
     // The encoder runs on a thread of its own, a few frames behind the show: the show's thread
-    // scales each frame into a buffer and queues it; the encoder's thread converts and encodes.
+    // copies each frame into a buffer and queues it; the encoder's thread converts and encodes.
     static constexpr std::size_t kQueued = 3;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<std::uint8_t>> queue;
-    std::vector<std::vector<std::uint8_t>> spare;
+    std::deque<Queued> queue;
+    std::vector<Queued> spare;
     bool closing = false;
     std::exception_ptr failure;  // the encoder thread's, rethrown on the show's thread
     std::thread encoder;
 
-    explicit State(OutputSize size) : scaler(size) {}
+    explicit State(OutputSize size) : scaler(size), yuv(size) {}
     ~State() {
         stopEncoder();
         av_packet_free(&packet);
@@ -191,16 +315,16 @@ struct VideoWriter::State {
 
     void encodeQueued() {
         for (;;) {
-            std::vector<std::uint8_t> rgb;
+            std::optional<Queued> item;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [this] { return !queue.empty() || closing; });
                 if (queue.empty()) return;
-                rgb = std::move(queue.front());
+                item.emplace(std::move(queue.front()));
                 queue.pop_front();
             }
             try {
-                encode(rgb.data());
+                encode(*item);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 failure = std::current_exception();
@@ -210,17 +334,22 @@ struct VideoWriter::State {
             }
             {
                 std::lock_guard lock(mutex);
-                spare.push_back(std::move(rgb));
+                spare.push_back(std::move(*item));
             }
             changed.notify_all();
         }
     }
 
-    void encode(const std::uint8_t* rgb) {
+    void encode(const Queued& item) {
         int ret = av_frame_make_writable(frame);
         if (ret < 0) fail("encoding failed", ret);
-        const OutputSize size = scaler.size();
-        fillFrame(frame, rgb, size.width(), size.height());
+        if (item.indexed) {
+            yuv.convert(item.picture, {frame->data[0], frame->data[1], frame->data[2]},
+                        {frame->linesize[0], frame->linesize[1], frame->linesize[2]});
+        } else {
+            const OutputSize size = scaler.size();
+            fillFrame(frame, item.rgb.data(), size.width(), size.height());
+        }
         frame->pts = next++;
         ret = avcodec_send_frame(codec, frame);
         if (ret < 0) fail("encoding failed", ret);
@@ -271,6 +400,9 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     int ret = avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
                                              s.file->writePath().c_str());
     if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);
+    // The same show makes the same file: Matroska's segment and track IDs follow from the
+    // stream instead of being drawn at random, and no library version is written.
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
 
     s.codec = avcodec_alloc_context3(codec);
     s.packet = av_packet_alloc();
@@ -280,6 +412,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.codec->width = size.width();
     s.codec->height = size.height();
     s.codec->pix_fmt = pixFmt;
+    s.indexed = pixFmt == AV_PIX_FMT_YUV420P;
     s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
     s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
     s.codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
@@ -300,8 +433,10 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         av_dict_set(&options, "tune", "animation", 0);
         av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
         // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
-        // each other: one B-frame encodes nearly twice as fast for a fifth more bytes.
-        av_dict_set(&options, "x264-params", "bframes=1", 0);
+        // each other: one B-frame encodes nearly twice as fast for a fifth more bytes. Frame
+        // threads stay deterministic (x264's default, said here so that it stays so): the same
+        // show makes the same bytes on every run with the same number of threads.
+        av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
     } else if (codecName == "libx264rgb") {
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
@@ -352,26 +487,38 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
 
 VideoWriter::~VideoWriter() = default;
 
+bool VideoWriter::wantsPixels() const { return !state_->indexed; }
+
 void VideoWriter::frameCompleted(const machine::Frame& frame) {
     auto& s = *state_;
-    const OutputSize size = s.scaler.size();
-    const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
-    const std::uint8_t* scaled = s.scaler.scale(frame.rgb);
-    std::vector<std::uint8_t> rgb;
+    std::optional<State::Queued> reused;  // a buffer the encoder is done with
     {
         std::unique_lock lock(s.mutex);
         s.changed.wait(lock, [&s] { return s.queue.size() < State::kQueued || s.failure; });
         if (s.failure) std::rethrow_exception(s.failure);
         if (!s.spare.empty()) {
-            rgb = std::move(s.spare.back());
+            reused.emplace(std::move(s.spare.back()));
             s.spare.pop_back();
         }
     }
-    rgb.resize(bytes);
-    std::memcpy(rgb.data(), scaled, bytes);
+    State::Queued item = reused ? std::move(*reused) : State::Queued{};
+    item.indexed = s.indexed && frame.vga != nullptr && captureIndexed(*frame.vga, item.picture);
+    if (!item.indexed) {
+        const std::uint8_t* rgb = frame.rgb;
+        if (rgb == nullptr) {
+            if (frame.vga == nullptr) throw std::logic_error("video: a frame with neither pixels nor a display");
+            s.text.resize(machine::Vga::kFrameBytes + 8);
+            frame.vga->scanOut(s.text.data(), frame.number);
+            rgb = s.text.data();
+        }
+        const OutputSize size = s.scaler.size();
+        const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
+        const std::uint8_t* scaled = s.scaler.scale(rgb);
+        item.rgb.assign(scaled, scaled + bytes);
+    }
     {
         std::lock_guard lock(s.mutex);
-        s.queue.push_back(std::move(rgb));
+        s.queue.push_back(std::move(item));
     }
     s.changed.notify_all();
     if (!s.encoder.joinable()) s.encoder = std::thread([&s] { s.encodeQueued(); });
