@@ -181,6 +181,28 @@ void IndexedToYuv::usePalette(const machine::DacPalette& dac) {
     }
 }
 
+namespace {
+
+// Fills count bytes from out on with value; the common widths as one store.
+inline void fillRun(std::uint8_t* out, std::uint8_t value, int count) {
+    switch (count) {
+        case 1: *out = value; break;
+        case 2: {
+            const auto pair = static_cast<std::uint16_t>(value * 0x101u);
+            std::memcpy(out, &pair, 2);
+            break;
+        }
+        case 4: {
+            const std::uint32_t four = value * 0x01010101u;
+            std::memcpy(out, &four, 4);
+            break;
+        }
+        default: std::fill_n(out, count, value); break;
+    }
+}
+
+}  // namespace
+
 void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint8_t*, 3>& planes,
                            const std::array<int, 3>& strides) {
     usePalette(frame.dac);
@@ -188,12 +210,20 @@ void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint
     const int n = size_.scale;  // output pixels across per display pixel, halved
     const auto width = static_cast<std::size_t>(size_.width());
     const auto line = [&frame](int y) { return frame.pixels.data() + std::size_t{kWidth} * static_cast<std::size_t>(y); };
+    // A memory line shows on two display lines, and each of those on one or more output rows:
+    // a line equal to the one above it takes that line's number, and the rows of one number
+    // are converted once and copied.
+    for (int y = 0; y < IndexedFrame::kLines; ++y) {
+        run_[static_cast<std::size_t>(y)] =
+            y > 0 && std::memcmp(line(y), line(y - 1), kWidth) == 0 ? run_[static_cast<std::size_t>(y - 1)] : y;
+    }
+    const auto runOf = [this](int y) { return run_[static_cast<std::size_t>(rowLine_[static_cast<std::size_t>(y)])]; };
 
     // Luma: every output row shows one display line, each index 2n pixels wide.
     int previous = -1;
     for (int y = 0; y < size_.height(); ++y) {
         std::uint8_t* out = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
-        const int shown = rowLine_[static_cast<std::size_t>(y)];
+        const int shown = runOf(y);
         if (shown == previous) {
             std::memcpy(out, out - strides[0], width);
             continue;
@@ -203,7 +233,7 @@ void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint
         if (n == 1) {
             for (int x = 0; x < kWidth; ++x) std::memcpy(out + 2 * x, &lumaPair_[px[x]], 2);
         } else {
-            for (int x = 0; x < kWidth; ++x) std::memset(out + 2 * n * x, luma_[px[x]], static_cast<std::size_t>(2 * n));
+            for (int x = 0; x < kWidth; ++x) fillRun(out + 2 * n * x, luma_[px[x]], 2 * n);
         }
     }
 
@@ -214,8 +244,8 @@ void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint
     for (int y = 0; y < size_.height() / 2; ++y) {
         std::uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y) * strides[1];
         std::uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y) * strides[2];
-        const int top = rowLine_[static_cast<std::size_t>(2 * y)];
-        const int bottom = rowLine_[static_cast<std::size_t>(2 * y + 1)];
+        const int top = runOf(2 * y);
+        const int bottom = runOf(2 * y + 1);
         if (top == previousTop && bottom == previousBottom) {
             std::memcpy(u, u - strides[1], width / 2);
             std::memcpy(v, v - strides[2], width / 2);
@@ -225,21 +255,19 @@ void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint
         previousBottom = bottom;
         const std::uint8_t* a = line(top);
         const std::uint8_t* b = line(bottom);
-        for (int x = 0; x < kWidth; ++x) {
-            std::uint8_t cb = 0, cr = 0;
-            if (a[x] == b[x]) {
-                cb = cb_[a[x]];
-                cr = cr_[a[x]];
-            } else {
-                cb = static_cast<std::uint8_t>((cbPart_[a[x]] + cbPart_[b[x]] + kRound) >> 17);
-                cr = static_cast<std::uint8_t>((crPart_[a[x]] + crPart_[b[x]] + kRound) >> 17);
-            }
-            if (n == 1) {
-                u[x] = cb;
-                v[x] = cr;
-            } else {
-                std::memset(u + n * x, cb, static_cast<std::size_t>(n));
-                std::memset(v + n * x, cr, static_cast<std::size_t>(n));
+        const auto mean = [](const std::array<std::int32_t, 256>& part, std::uint8_t i, std::uint8_t j) {
+            return static_cast<std::uint8_t>((part[i] + part[j] + kRound) >> 17);
+        };
+        if (n == 1 && top == bottom) {
+            for (int x = 0; x < kWidth; ++x) u[x] = cb_[a[x]], v[x] = cr_[a[x]];
+        } else if (n == 1) {
+            for (int x = 0; x < kWidth; ++x) u[x] = mean(cbPart_, a[x], b[x]), v[x] = mean(crPart_, a[x], b[x]);
+        } else if (top == bottom) {
+            for (int x = 0; x < kWidth; ++x) fillRun(u + n * x, cb_[a[x]], n), fillRun(v + n * x, cr_[a[x]], n);
+        } else {
+            for (int x = 0; x < kWidth; ++x) {
+                fillRun(u + n * x, mean(cbPart_, a[x], b[x]), n);
+                fillRun(v + n * x, mean(crPart_, a[x], b[x]), n);
             }
         }
     }

@@ -62,6 +62,7 @@ private:
 
     OutputSize size_;
     std::vector<int> rowLine_;  // the display line each output row shows
+    std::array<int, IndexedFrame::kLines> run_{};  // per display line: the first of its run of equal lines
     machine::DacPalette dac_{};
     bool havePalette_ = false;
     std::array<std::uint8_t, 256> luma_{};
