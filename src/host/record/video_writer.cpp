@@ -16,7 +16,6 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -283,34 +282,32 @@ std::string defaultCodec(Container container, bool lossless) {
 }
 
 struct VideoWriter::State {
+    struct FrameFree {
+        void operator()(AVFrame* f) const { av_frame_free(&f); }
+    };
+    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
     std::unique_ptr<OutputFile> file;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     FrameScaler scaler;
     IndexedToYuv yuv;
-    bool indexed = false;           // 4:2:0 output, made from palette indices where the display has them
+    bool indexed = false;            // 4:2:0 output, made from palette indices where the display has them
+    IndexedFrame picture;            // the frame being converted
     std::vector<std::uint8_t> text;  // a text mode frame's scan-out, when the show made none
     std::int64_t next = 0;
     bool headerWritten = false;
 
-    // A frame on its way to the encoder: palette indices, or scaled RGB24 rows where the
-    // display shows text or the encoder wants RGB.
-    struct Queued {
-        bool indexed = false;
-        IndexedFrame picture;
-        std::vector<std::uint8_t> rgb;
-    };
-
     // The encoder runs on a thread of its own, a few frames behind the show: the show's thread
-    // copies each frame into a buffer and queues it; the encoder's thread converts and encodes.
+    // converts each frame into one of a few encoder frames and queues it; the encoder's thread
+    // encodes and writes. The conversion fills the gaps where x264's threads wait on each other.
     static constexpr std::size_t kQueued = 3;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Queued> queue;
-    std::vector<Queued> spare;
+    std::deque<FramePtr> queue;
+    std::vector<FramePtr> spare;
     bool closing = false;
     std::exception_ptr failure;  // the encoder thread's, rethrown on the show's thread
     std::thread encoder;
@@ -318,8 +315,9 @@ struct VideoWriter::State {
     explicit State(OutputSize size) : scaler(size), yuv(size) {}
     ~State() {
         stopEncoder();
+        queue.clear();
+        spare.clear();
         av_packet_free(&packet);
-        av_frame_free(&frame);
         avcodec_free_context(&codec);
         if (format != nullptr) {
             if (format->pb != nullptr) avio_closep(&format->pb);
@@ -329,6 +327,19 @@ struct VideoWriter::State {
 
     [[noreturn]] void fail(std::string_view what, int code) const {
         throw InputError(file->describe(what, avError(code)));
+    }
+
+    // A frame in the encoder's format and size, with its own buffers.
+    FramePtr newFrame() const {
+        FramePtr f(av_frame_alloc());
+        if (!f) fail("cannot set up", AVERROR(ENOMEM));
+        f->format = codec->pix_fmt;
+        f->width = codec->width;
+        f->height = codec->height;
+        f->sample_aspect_ratio = codec->sample_aspect_ratio;
+        const int ret = av_frame_get_buffer(f.get(), 0);
+        if (ret < 0) fail("cannot set up", ret);
+        return f;
     }
 
     void stopEncoder() {
@@ -343,16 +354,19 @@ struct VideoWriter::State {
 
     void encodeQueued() {
         for (;;) {
-            std::optional<Queued> item;
+            FramePtr frame;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [this] { return !queue.empty() || closing; });
                 if (queue.empty()) return;
-                item.emplace(std::move(queue.front()));
+                frame = std::move(queue.front());
                 queue.pop_front();
             }
             try {
-                encode(*item);
+                frame->pts = next++;
+                const int ret = avcodec_send_frame(codec, frame.get());
+                if (ret < 0) fail("encoding failed", ret);
+                drain();
             } catch (...) {
                 std::lock_guard lock(mutex);
                 failure = std::current_exception();
@@ -362,26 +376,10 @@ struct VideoWriter::State {
             }
             {
                 std::lock_guard lock(mutex);
-                spare.push_back(std::move(*item));
+                spare.push_back(std::move(frame));
             }
             changed.notify_all();
         }
-    }
-
-    void encode(const Queued& item) {
-        int ret = av_frame_make_writable(frame);
-        if (ret < 0) fail("encoding failed", ret);
-        if (item.indexed) {
-            yuv.convert(item.picture, {frame->data[0], frame->data[1], frame->data[2]},
-                        {frame->linesize[0], frame->linesize[1], frame->linesize[2]});
-        } else {
-            const OutputSize size = scaler.size();
-            fillFrame(frame, item.rgb.data(), size.width(), size.height());
-        }
-        frame->pts = next++;
-        ret = avcodec_send_frame(codec, frame);
-        if (ret < 0) fail("encoding failed", ret);
-        drain();
     }
 
     // Hands what the encoder has ready to the muxer.
@@ -434,8 +432,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
 
     s.codec = avcodec_alloc_context3(codec);
     s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
-    if (s.codec == nullptr || s.packet == nullptr || s.frame == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
+    if (s.codec == nullptr || s.packet == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
     const OutputSize size = settings.size;
     s.codec->width = size.width();
     s.codec->height = size.height();
@@ -496,12 +493,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.stream->r_frame_rate = s.codec->framerate;
     s.stream->sample_aspect_ratio = s.codec->sample_aspect_ratio;
 
-    s.frame->format = pixFmt;
-    s.frame->width = size.width();
-    s.frame->height = size.height();
-    s.frame->sample_aspect_ratio = s.codec->sample_aspect_ratio;
-    ret = av_frame_get_buffer(s.frame, 0);
-    if (ret < 0) s.fail("cannot set up", ret);
+    s.spare.push_back(s.newFrame());
 
     ret = avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) s.fail("cannot create", ret);
@@ -519,19 +511,22 @@ bool VideoWriter::wantsPixels() const { return !state_->indexed; }
 
 void VideoWriter::frameCompleted(const machine::Frame& frame) {
     auto& s = *state_;
-    std::optional<State::Queued> reused;  // a buffer the encoder is done with
+    State::FramePtr out;  // a frame the encoder is done with, or a new one
     {
         std::unique_lock lock(s.mutex);
         s.changed.wait(lock, [&s] { return s.queue.size() < State::kQueued || s.failure; });
         if (s.failure) std::rethrow_exception(s.failure);
         if (!s.spare.empty()) {
-            reused.emplace(std::move(s.spare.back()));
+            out = std::move(s.spare.back());
             s.spare.pop_back();
         }
     }
-    State::Queued item = reused ? std::move(*reused) : State::Queued{};
-    item.indexed = s.indexed && frame.vga != nullptr && captureIndexed(*frame.vga, item.picture);
-    if (!item.indexed) {
+    if (!out) out = s.newFrame();
+    const int ret = av_frame_make_writable(out.get());
+    if (ret < 0) s.fail("encoding failed", ret);
+    if (s.indexed && frame.vga != nullptr && captureIndexed(*frame.vga, s.picture)) {
+        s.yuv.convert(s.picture, {out->data[0], out->data[1], out->data[2]}, {out->linesize[0], out->linesize[1], out->linesize[2]});
+    } else {
         const std::uint8_t* rgb = frame.rgb;
         if (rgb == nullptr) {
             if (frame.vga == nullptr) throw std::logic_error("video: a frame with neither pixels nor a display");
@@ -540,13 +535,11 @@ void VideoWriter::frameCompleted(const machine::Frame& frame) {
             rgb = s.text.data();
         }
         const OutputSize size = s.scaler.size();
-        const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
-        const std::uint8_t* scaled = s.scaler.scale(rgb);
-        item.rgb.assign(scaled, scaled + bytes);
+        fillFrame(out.get(), s.scaler.scale(rgb), size.width(), size.height());
     }
     {
         std::lock_guard lock(s.mutex);
-        s.queue.push_back(std::move(item));
+        s.queue.push_back(std::move(out));
     }
     s.changed.notify_all();
     if (!s.encoder.joinable()) s.encoder = std::thread([&s] { s.encodeQueued(); });
