@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # MP4 speed of `retrace record` against the ffmpeg command line encoding the same frames with the
 # same x264 settings (veryfast, tune animation, crf 18, one B-frame, 4:2:0 BT.709 limited range,
-# one thread a core), side by side in one run: the built-in intro's first FRAMES frames at
+# x264's own number of threads: one and a half a core), side by side in one run: the built-in intro's first FRAMES frames at
 # 640x480. ffmpeg reads them as raw RGB24 from a file written beforehand, so its time is the
 # conversion and the encoding only; retrace's includes running the show. A third command, x264
 # alone (ffmpeg given the frames already in 4:2:0), is the floor that both stand on.
@@ -19,7 +19,7 @@ command -v ffmpeg >/dev/null || { echo "ffmpeg is not on this machine" >&2; exit
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 threads=$(nproc)
-x264=(-c:v libx264 -preset veryfast -tune animation -crf 18 -x264-params bframes=1 -threads "$threads"
+x264=(-c:v libx264 -preset veryfast -tune animation -crf 18 -x264-params bframes=1 -threads 0
   -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv)
 
 "$retrace" record -q --frames "$frames" --size 4:3 --format raw -o "$work/frames.rgb" >/dev/null
@@ -36,7 +36,7 @@ median() { tr ' ' '\n' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ours=() theirs=() alone=() ratios=()
-echo "MP4, built-in intro, $frames frames, 640x480, x264 with $threads threads, $runs runs side by side:"
+echo "MP4, built-in intro, $frames frames, 640x480, $threads cores, $runs runs side by side:"
 for ((i = 1; i <= runs; i++)); do
   o=$(wall "$retrace" record -q --frames "$frames" -o "$work/retrace.mp4")
   t=$(wall ffmpeg -nostdin -nostats -loglevel error -f rawvideo -pix_fmt rgb24 -s 640x480 -r 35043/500 \

@@ -441,9 +441,13 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
     s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
     s.codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
-    // One encoder thread a core: x264's own choice (one and a half a core) only adds
-    // switching, since the show itself runs on one of them.
-    s.codec->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // x264 takes its own number of frame threads, one and a half a core: a frame thread often
+    // waits for rows of the frame before it, and the extra thread keeps the cores busy (about
+    // a tenth faster than one a core on two cores, the show's thread included). Other
+    // encoders: one thread a core.
+    s.codec->thread_count = codecName.starts_with("libx264")
+                                ? 0
+                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (pixFmt == AV_PIX_FMT_YUV420P || pixFmt == AV_PIX_FMT_YUV444P) {
         s.codec->color_range = AVCOL_RANGE_MPEG;
         s.codec->colorspace = AVCOL_SPC_BT709;
@@ -460,7 +464,8 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
         // each other: one B-frame encodes nearly twice as fast for a fifth more bytes. Frame
         // threads stay deterministic (x264's default, said here so that it stays so): the same
-        // show makes the same bytes on every run with the same number of threads.
+        // show makes the same pictures on every run, whatever the number of threads, and the
+        // same bytes where that number is the same (x264 writes it in its settings note).
         av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
     } else if (codecName == "libx264rgb") {
         av_dict_set(&options, "preset", "veryfast", 0);
