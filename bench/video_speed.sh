@@ -8,12 +8,15 @@
 # The three run in turn RUNS times; each run's figures are printed, then the medians, the
 # median of the run-by-run ratios retrace / ffmpeg, and the load average before and after (the
 # figures mean most on an idle machine; on a busy one compare them within one call).
+# The frames wait in the temporary folder as RGB24 and 4:2:0, 1.4 MB a frame: FRAMES is at most
+# 10,000.
 #   bench/video_speed.sh BUILD/retrace [FRAMES] [RUNS]
 set -euo pipefail
 retrace=$(realpath "$1")
 frames=${2:-1400}
 runs=${3:-3}
-[[ $frames =~ ^[1-9][0-9]{0,5}$ ]] || { echo "FRAMES: a whole number from 1 to 999999, not '$frames'" >&2; exit 2; }
+[[ $frames =~ ^[1-9][0-9]{0,4}$ ]] && ((frames <= 10000)) ||
+  { echo "FRAMES: a whole number from 1 to 10000, not '$frames'" >&2; exit 2; }
 [[ $runs =~ ^[1-9][0-9]?$ ]] || { echo "RUNS: a whole number from 1 to 99, not '$runs'" >&2; exit 2; }
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not on this machine" >&2; exit 1; }
 work=$(mktemp -d)

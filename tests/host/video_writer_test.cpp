@@ -146,7 +146,7 @@ std::vector<char> bytesOfFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// x264 runs a thread a core, with frame threads; the file is the same on every run. The show
+// x264 runs several frame threads; the file is the same on every run, Matroska too. The show
 // ends on its text screen, which the writer takes as RGB.
 TEST(VideoWriter, TheSameShowMakesTheSameBytes) {
     test::TestImage image;
