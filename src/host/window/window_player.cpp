@@ -161,7 +161,8 @@ enum class Restart { None, Same, Reload };
 // restarts the show.
 class WindowShow final : public machine::FrameSink, public machine::KeySource, public machine::Clock {
 public:
-    WindowShow(Uint32 frameEvent, bool timing) : frameEvent_(frameEvent), timing_(timing), back_(kFramePixels) {}
+    WindowShow(Uint32 frameEvent, bool timing)
+        : frameEvent_(frameEvent), timing_(timing), completing_(kFramePixels), back_(kFramePixels) {}
 
     // ---- PC thread ----
     // Asked while paused, on the PC's thread: true when new sources replace the show.
@@ -197,15 +198,17 @@ public:
     }
 
     void frameCompleted(const machine::Frame& frame) override {
-        std::lock_guard lock(mutex_);
         // 32-bit pixels, the renderers' own format: the window's thread uploads them as they are.
         const std::uint8_t* p = frame.rgb;
-        for (std::uint32_t& px : back_) {
+        for (std::uint32_t& px : completing_) {
             px = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
             p += 3;
         }
-        backNumber_ = frame.number;
-        if (timing_) completed_.push_back(SteadyClock::now());
+        completingNumber_ = frame.number;
+        if (timing_) {
+            std::lock_guard lock(mutex_);
+            completed_.push_back(SteadyClock::now());
+        }
     }
 
     // After the frame: the player's state and the reload's status that go with it. The frame is
@@ -213,6 +216,8 @@ public:
     void frameDone(InspectorState state, std::string status) {
         {
             std::lock_guard lock(mutex_);
+            std::swap(completing_, back_);
+            backNumber_ = completingNumber_;
             backState_ = std::move(state);
             status_ = std::move(status);
             fresh_ = true;
@@ -309,6 +314,8 @@ private:
     machine::Machine* pc_ = nullptr;  // used on the PC's thread only
     machine::WallClock clock_;        // likewise
     std::function<bool()> reloadWanted_;  // likewise
+    std::vector<std::uint32_t> completing_;  // likewise: the frame until its state is read
+    std::uint64_t completingNumber_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
