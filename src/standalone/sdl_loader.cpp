@@ -20,6 +20,7 @@ constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
     X(SDL_Init)                                                                                                        \
     X(SDL_Quit)                                                                                                        \
     X(SDL_GetError)                                                                                                    \
+    X(SDL_GetCurrentVideoDriver)                                                                                       \
     X(SDL_SetHint)                                                                                                     \
     X(SDL_CreateWindow)                                                                                                \
     X(SDL_DestroyWindow)                                                                                               \
@@ -102,6 +103,8 @@ void SDL_Quit() {
 }
 const char* SDL_GetError() { return sdl().loaded ? sdl().SDL_GetError() : sdl().error.c_str(); }
 SDL_bool SDL_SetHint(const char* name, const char* value) { return sdl().loaded ? sdl().SDL_SetHint(name, value) : SDL_FALSE; }
+
+const char* SDL_GetCurrentVideoDriver() { return ready().SDL_GetCurrentVideoDriver(); }
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
     return ready().SDL_CreateWindow(title, x, y, w, h, flags);

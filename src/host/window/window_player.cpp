@@ -357,6 +357,15 @@ bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
         return false;
     }
     w.initialised = true;
+    // Where no display answers, SDL falls back to drivers that show nothing: the show would
+    // play in a window no one sees. Those are taken only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || ((asked == nullptr || *asked == '\0') &&
+                              (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))) {
+        why = fmt::format("the display does not answer: SDL found only its {} driver", driver == nullptr ? "no" : driver);
+        return false;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
