@@ -76,7 +76,10 @@ wait_for 10 goes_on || fail "the show did not go on after F2 (frame $running)"
 press Tab
 wait_for 5 width_is 640 || fail "Tab: the window is $(width) wide, not 640"
 
-# F4: the show starts again from its first frame, in the same window.
+# F4: the show starts again from its first frame, in the same window. Past frame 300 first, so
+# that a shot soon after the restart tells the new run from the old.
+far_on() { running=$(shoot); [ "$running" -ge 300 ]; }
+wait_for 30 far_on || fail "the show did not reach frame 300 (frame $running)"
 press F4
 started_again() { restarted=$(shoot); [ "$restarted" -lt "$running" ]; }
 wait_for 10 started_again || fail "F4 did not start the show again (frame $restarted after $running)"
