@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # play SRC --watch in a window on a real X server: a save that packs starts the show again in
-# the same window; a broken save shows its error over the bottom of the picture and in the title
-# while the show goes on; the fix clears both, still in the same window.
+# the same window, paused (F2) or not; a broken save shows its error over the bottom of the
+# picture and in the title while the show goes on; the fix clears both, still in the same window.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash

@@ -44,7 +44,10 @@ wait_for 15 pixel_is 160 200 "255,0,0" || fail "no picture: $(pixel 160 200)"
 # Paused: the frame on screen stays.
 press F2
 wait_for 5 has_window " \\(paused\\)" || fail "F2: the title does not say paused"
+# A frame the PC had finished when F2 came still shows; then the frame on screen stays.
 paused_at=$(shoot)
+settled() { sleep 0.3; local now; now=$(shoot); [ "$now" = "$paused_at" ] || { paused_at=$now; false; }; }
+wait_for 5 settled || fail "the frame went on while paused (now $paused_at)"
 sleep 0.5
 [ "$(shoot)" = "$paused_at" ] || fail "the frame went on while paused (was $paused_at)"
 
