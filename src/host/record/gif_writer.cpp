@@ -42,6 +42,18 @@ void putWord(std::vector<std::uint8_t>& out, int v) {
     out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
+// The longest delay a frame can hold, in centiseconds: GIF stores 16 bits, and an even
+// number keeps every remainder a whole number of 2-cs frames.
+constexpr int kLongestDelayCs = 65534;
+
+// A graphic control extension: the image stays in place (disposal 1) for delayCs, with
+// index 0 transparent or not.
+void putControl(std::vector<std::uint8_t>& out, int delayCs, bool transparent) {
+    out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 0x05 : 0x04)});
+    putWord(out, delayCs);
+    out.insert(out.end(), {0, 0});
+}
+
 }  // namespace
 
 struct GifWriter::State {
@@ -197,10 +209,8 @@ void GifWriter::flushPending() {
     auto& s = *state_;
     if (!s.pending) return;
     s.pending = false;
-    // Graphic control: left in place (disposal 1), the delay, index 0 transparent or not.
-    s.block.insert(s.block.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(s.transparent ? 0x05 : 0x04)});
-    putWord(s.block, std::min(s.delayCs, 65535));
-    s.block.insert(s.block.end(), {0, 0});
+    const int delayCs = std::min(s.delayCs, kLongestDelayCs);
+    putControl(s.block, delayCs, s.transparent);
 
     int bits = 1;
     while ((1u << bits) < s.colours.size()) ++bits;
@@ -215,6 +225,15 @@ void GifWriter::flushPending() {
         s.block.insert(s.block.end(), {c.r, c.g, c.b});
     }
     appendGifLzw(s.block, s.indices, s.rect.w, std::max(bits, 2));
+    // A still longer than one delay holds: one transparent pixel for each further stretch.
+    for (int rest = s.delayCs - delayCs; rest > 0; rest -= kLongestDelayCs) {
+        putControl(s.block, std::min(rest, kLongestDelayCs), true);
+        // A 1x1 image at the corner with a two-colour table, its one index transparent.
+        static const std::uint8_t kOnePixel[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0};
+        s.block.insert(s.block.end(), std::begin(kOnePixel), std::end(kOnePixel));
+        static const std::uint8_t kTransparent[] = {0};
+        appendGifLzw(s.block, kTransparent, 1, 2);
+    }
     s.write();
 }
 
