@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
 
 #include <fmt/format.h>
@@ -16,10 +17,17 @@ namespace {
 
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
+std::string why(archive* a) {
+    const char* text = archive_error_string(a);
+    return text != nullptr ? readableName(text) : std::string("its headers cannot be read");
+}
+
 // A reader over the bytes with the in-process formats and filters only. libarchive's
 // "support all" would add mtree (which reads files named inside it from this machine) and
 // filters that run outside programs (lrzip, lzop, grzip).
-Reader openReader(std::span<const std::uint8_t> bytes) {
+// `failure` (when given) gets the reason a reader could not be opened, unless the bytes are
+// simply of no format (empty).
+Reader openReader(std::span<const std::uint8_t> bytes, std::string* failure = nullptr) {
     Reader a(archive_read_new(), &archive_read_free);
     if (!a) throw InputError("archive reader: out of memory");
     archive* r = a.get();
@@ -40,13 +48,35 @@ Reader openReader(std::span<const std::uint8_t> bytes) {
     archive_read_support_format_iso9660(r);
     archive_read_support_format_tar(r);
     archive_read_support_format_cpio(r);
-    if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) a.reset();
+    // Last resort, bidding lowest: one file under a compression filter (INTRO.EXE.gz) as an
+    // archive of one member. Bytes under no filter are not an archive (see plainBytes).
+    archive_read_support_format_raw(r);
+    if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        if (failure != nullptr && archive_errno(r) != EILSEQ /* no format */) *failure = why(r);
+        a.reset();
+    }
     return a;
 }
 
-std::string why(archive* a) {
-    const char* text = archive_error_string(a);
-    return text != nullptr ? readableName(text) : std::string("its headers cannot be read");
+// The raw format's reading of bytes under no filter: the bytes themselves, no archive.
+bool plainBytes(archive* a) {
+    return archive_format(a) == ARCHIVE_FORMAT_RAW && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
+}
+
+// The name of the one member of a compressed file: the file's name without the compression's
+// suffix (INTRO.EXE.gz holds INTRO.EXE), as libarchive stores none.
+std::string rawMemberName(std::string_view outer) {
+    const auto slash = outer.find_last_of("/:");
+    std::string_view base = slash == std::string_view::npos ? outer : outer.substr(slash + 1);
+    const auto dot = base.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) {
+        std::string suffix(base.substr(dot + 1));
+        for (auto& c : suffix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (const char* known : {"gz", "z", "bz2", "xz", "lzma", "lz", "zst", "lz4", "tgz"}) {
+            if (suffix == known) return std::string(base.substr(0, dot));
+        }
+    }
+    return "data";
 }
 
 bool validUtf8(std::string_view s) {
@@ -103,16 +133,28 @@ bool isArchive(std::span<const std::uint8_t> bytes) {
     if (!a) return false;
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a.get(), &entry);
-    return status == ARCHIVE_OK || status == ARCHIVE_WARN;
+    return (status == ARCHIVE_OK || status == ARCHIVE_WARN) && !plainBytes(a.get());
+}
+
+bool isCompressedFile(std::span<const std::uint8_t> bytes) {
+    const Reader a = openReader(bytes);
+    if (!a) return false;
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(a.get(), &entry);
+    return (status == ARCHIVE_OK || status == ARCHIVE_WARN) && archive_format(a.get()) == ARCHIVE_FORMAT_RAW &&
+           !plainBytes(a.get());
 }
 
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
-    const Reader a = openReader(bytes);
-    if (!a) return std::nullopt;
+    std::string failure;
+    const Reader a = openReader(bytes, &failure);
+    // Any bytes but none open as the raw format, so a reader fails to open for a reason only
+    // when a filter breaks (a gzip or xz stream cut short before what it holds can be read).
+    if (!a) return failure.empty() ? std::nullopt : std::optional(failure);
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) return std::nullopt;
-    if (archive_format(a.get()) != 0) return fmt::format("{}: {}", archive_format_name(a.get()), why(a.get()));
+    if (archive_format(a.get()) != 0 && archive_format(a.get()) != ARCHIVE_FORMAT_RAW) return fmt::format("{}: {}", archive_format_name(a.get()), why(a.get()));
     // Compressed (gzip, xz...), but too little is left to see what it holds.
     if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
         return fmt::format("{} data: {}", archive_filter_name(a.get(), 0), why(a.get()));
@@ -140,7 +182,7 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
         }
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
         ArchiveMember m;
-        m.path = entryName(entry);
+        m.path = archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);
         const auto where = fmt::format("{}:{}", name, m.path);
         if (archive_entry_size_is_set(entry) != 0 &&
             static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.memberBytes) {

@@ -1,6 +1,7 @@
 // Archives read in memory through libarchive: ZIP (self-extracting ones too), LHA/LZH, 7-Zip,
 // RAR, CAB, ISO 9660, tar and cpio, bare or under gzip, bzip2, xz, lzma, lzip, zstd, lz4 or
-// compress. Nothing is unpacked to disk.
+// compress; and one file under any of those filters (INTRO.EXE.gz), as an archive of that one
+// member. Nothing is unpacked to disk.
 //
 // Archives are untrusted, so every read is bounded: bytes per member, bytes in all (nested
 // archives share the budget of the archive they came in), members per archive. Only formats and
@@ -45,6 +46,8 @@ struct ArchiveMember {
 
 // Whether libarchive reads the bytes as an archive of a supported format with at least one entry.
 bool isArchive(std::span<const std::uint8_t> bytes);
+// Whether that archive is one file under a compression filter only (no archive format inside).
+bool isCompressedFile(std::span<const std::uint8_t> bytes);
 
 // For bytes that libarchive takes for an archive of a supported format but cannot read even the
 // first entry of (cut short before it, or corrupt): its reason. Otherwise nullopt.

@@ -47,7 +47,12 @@ FoundImage imageAt(Bytes bytes, std::size_t offset, const std::string& file, con
     return found;
 }
 
-bool archiveBytes(Bytes bytes) { return bytes.size() != kImageSize && isArchive(bytes); }
+// A DOS program can begin with bytes that a compression filter takes for its own (1F 9D, say):
+// an image in the bytes as they stand wins over such a reading.
+bool archiveBytes(Bytes bytes) {
+    if (bytes.size() == kImageSize || !isArchive(bytes)) return false;
+    return !isCompressedFile(bytes) || authoring::imagesIn(bytes).empty();
+}
 
 void refuseTooDeep(int level, const Walk& walk, const std::string& where) {
     if (level > walk.limits.depth) {

@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Members = std::vector<std::pair<std::string, Bytes>>;
 
-enum class Kind { Zip, SevenZip, TarGz };
+enum class Kind { Zip, SevenZip, TarGz, Gz };
 
 Bytes makeArchive(Kind kind, const Members& members) {
     archive* a = archive_write_new();
@@ -27,6 +27,10 @@ Bytes makeArchive(Kind kind, const Members& members) {
         case Kind::SevenZip: archive_write_set_format_7zip(a); break;
         case Kind::TarGz:
             archive_write_set_format_pax_restricted(a);
+            archive_write_add_filter_gzip(a);
+            break;
+        case Kind::Gz:  // one file, gzip only
+            archive_write_set_format_raw(a);
             archive_write_add_filter_gzip(a);
             break;
     }
@@ -161,6 +165,37 @@ TEST(ImageInput, TruncatedAndCorruptArchivesAreOneLineErrors) {
         EXPECT_NE(error, "(resolved)");
         EXPECT_HAS(error, (folder.path() / name).string() + ":");
     }
+}
+
+// One compressed file is an archive of that file; cut short, it says so rather than "no image".
+TEST(ImageInput, OneCompressedFile) {
+    const Image image = numbered(4);
+    const auto gz = makeArchive(Kind::Gz, {{"x", carrier(image, 5'000, 3)}});
+    const auto tarGz = makeArchive(Kind::TarGz, {{"INTRO.EXE", carrier(image, 5'000, 3)}});
+    const auto cut = [](const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); };
+    const ScratchFolder folder;
+    folder.write("INTRO.EXE.gz", gz);
+    const auto found = host::resolveImage((folder.path() / "INTRO.EXE.gz").string());
+    EXPECT_TRUE(found.bytes == image.bytes);
+    EXPECT_EQ(found.member, "INTRO.EXE");
+    EXPECT_EQ(found.offset, 5'000u);
+
+    for (const auto& [name, bytes] : {std::pair{"cut.exe.gz", cut(gz, gz.size() / 2)}, std::pair{"head.exe.gz", cut(gz, 20)},
+                                      std::pair{"cut.tar.gz", cut(tarGz, tarGz.size() / 2)}}) {
+        SCOPED_TRACE(name);
+        folder.write(name, bytes);
+        EXPECT_HAS(errorOf((folder.path() / name).string()), "truncated gzip input");
+    }
+
+    // A DOS program whose first bytes a filter takes for its own (compress: 1F 9D) is still
+    // searched for its image.
+    Bytes program = {0x1F, 0x9D, 0x90};
+    const auto rest = carrier(image, 3'000, 5);
+    program.insert(program.end(), rest.begin(), rest.end());
+    folder.write("INTRO.COM", program);
+    const auto inProgram = host::resolveImage((folder.path() / "INTRO.COM").string());
+    EXPECT_TRUE(inProgram.bytes == image.bytes);
+    EXPECT_EQ(inProgram.offset, 3'003u);
 }
 
 TEST(ImageInput, BoundsPerMemberAndInAll) {
