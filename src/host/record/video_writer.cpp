@@ -16,6 +16,7 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include "host/errors.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
+#include "machine/vga.hpp"
 
 namespace retrace::host::record {
 namespace {
@@ -130,7 +132,142 @@ void fillFrame(AVFrame* f, const std::uint8_t* rgb, int w, int h) {
     }
 }
 
+// The DAC's 6-bit values as the scan-out widens them to 8 bits.
+constexpr int widen(std::uint8_t v) { return (v << 2) | (v >> 4); }
+
 }  // namespace
+
+bool captureIndexed(const machine::Vga& vga, IndexedFrame& out) {
+    if (vga.mode() != machine::Vga::kModeGraphics) return false;
+    constexpr std::uint32_t kMask = machine::Vga::kVideoMemorySize - 1;
+    constexpr auto kWidth = static_cast<std::uint32_t>(IndexedFrame::kWidth);
+    static_assert(kWidth == 320 && IndexedFrame::kLines == machine::Vga::kFrameHeight);
+    const auto memory = vga.videoMemory();
+    for (std::uint32_t y = 0; y < IndexedFrame::kLines; ++y) {
+        const std::uint32_t source = vga.graphicsLineAddress(y);
+        std::uint8_t* line = out.pixels.data() + std::size_t{kWidth} * y;
+        if (source + kWidth <= memory.size()) {
+            std::memcpy(line, memory.data() + source, kWidth);
+        } else {
+            for (std::uint32_t x = 0; x < kWidth; ++x) line[x] = memory[(source + x) & kMask];
+        }
+    }
+    out.dac = vga.dac();
+    return true;
+}
+
+IndexedToYuv::IndexedToYuv(OutputSize size) : size_(size) {
+    const int h = size_.height();
+    rowLine_.resize(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) rowLine_[static_cast<std::size_t>(y)] = y * IndexedFrame::kLines / h;
+}
+
+void IndexedToYuv::usePalette(const machine::DacPalette& dac) {
+    if (havePalette_ && dac == dac_) return;
+    dac_ = dac;
+    havePalette_ = true;
+    for (std::size_t c = 0; c < 256; ++c) {
+        const int r = widen(dac[3 * c]), g = widen(dac[3 * c + 1]), b = widen(dac[3 * c + 2]);
+        luma_[c] = static_cast<std::uint8_t>(lumaOf(r, g, b));
+        lumaPair_[c] = static_cast<std::uint16_t>(luma_[c] * 0x101);
+        cb_[c] = static_cast<std::uint8_t>(cbOf(r, g, b));
+        cr_[c] = static_cast<std::uint8_t>(crOf(r, g, b));
+        cbPart_[c] = -6596 * r - 22189 * g + 28785 * b;
+        crPart_[c] = 28785 * r - 26146 * g - 2639 * b;
+    }
+}
+
+namespace {
+
+// Fills count bytes from out on with value; the common widths as one store.
+inline void fillRun(std::uint8_t* out, std::uint8_t value, int count) {
+    switch (count) {
+        case 1: *out = value; break;
+        case 2: {
+            const auto pair = static_cast<std::uint16_t>(value * 0x101u);
+            std::memcpy(out, &pair, 2);
+            break;
+        }
+        case 4: {
+            const std::uint32_t four = value * 0x01010101u;
+            std::memcpy(out, &four, 4);
+            break;
+        }
+        default: std::fill_n(out, count, value); break;
+    }
+}
+
+}  // namespace
+
+void IndexedToYuv::convert(const IndexedFrame& frame, const std::array<std::uint8_t*, 3>& planes,
+                           const std::array<int, 3>& strides) {
+    usePalette(frame.dac);
+    constexpr int kWidth = IndexedFrame::kWidth;
+    const int n = size_.scale;  // output pixels across per display pixel, halved
+    const auto width = static_cast<std::size_t>(size_.width());
+    const auto line = [&frame](int y) { return frame.pixels.data() + std::size_t{kWidth} * static_cast<std::size_t>(y); };
+    // A memory line shows on two display lines, and each of those on one or more output rows:
+    // a line equal to the one above it takes that line's number, and the rows of one number
+    // are converted once and copied.
+    for (int y = 0; y < IndexedFrame::kLines; ++y) {
+        run_[static_cast<std::size_t>(y)] =
+            y > 0 && std::memcmp(line(y), line(y - 1), kWidth) == 0 ? run_[static_cast<std::size_t>(y - 1)] : y;
+    }
+    const auto runOf = [this](int y) { return run_[static_cast<std::size_t>(rowLine_[static_cast<std::size_t>(y)])]; };
+
+    // Luma: every output row shows one display line, each index 2n pixels wide.
+    int previous = -1;
+    for (int y = 0; y < size_.height(); ++y) {
+        std::uint8_t* out = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
+        const int shown = runOf(y);
+        if (shown == previous) {
+            std::memcpy(out, out - strides[0], width);
+            continue;
+        }
+        previous = shown;
+        const std::uint8_t* px = line(shown);
+        if (n == 1) {
+            for (int x = 0; x < kWidth; ++x) std::memcpy(out + 2 * x, &lumaPair_[px[x]], 2);
+        } else {
+            for (int x = 0; x < kWidth; ++x) fillRun(out + 2 * n * x, luma_[px[x]], 2 * n);
+        }
+    }
+
+    // Chroma: a 2x2 block lies within one display pixel across, so it holds at most two
+    // colours, one from each of its rows' lines; each index covers n samples.
+    constexpr int kRound = (256 << 16) + (1 << 16);  // the block mean's offset and rounding, x 2
+    int previousTop = -1, previousBottom = -1;
+    for (int y = 0; y < size_.height() / 2; ++y) {
+        std::uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y) * strides[1];
+        std::uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y) * strides[2];
+        const int top = runOf(2 * y);
+        const int bottom = runOf(2 * y + 1);
+        if (top == previousTop && bottom == previousBottom) {
+            std::memcpy(u, u - strides[1], width / 2);
+            std::memcpy(v, v - strides[2], width / 2);
+            continue;
+        }
+        previousTop = top;
+        previousBottom = bottom;
+        const std::uint8_t* a = line(top);
+        const std::uint8_t* b = line(bottom);
+        const auto mean = [](const std::array<std::int32_t, 256>& part, std::uint8_t i, std::uint8_t j) {
+            return static_cast<std::uint8_t>((part[i] + part[j] + kRound) >> 17);
+        };
+        if (n == 1 && top == bottom) {
+            for (int x = 0; x < kWidth; ++x) u[x] = cb_[a[x]], v[x] = cr_[a[x]];
+        } else if (n == 1) {
+            for (int x = 0; x < kWidth; ++x) u[x] = mean(cbPart_, a[x], b[x]), v[x] = mean(crPart_, a[x], b[x]);
+        } else if (top == bottom) {
+            for (int x = 0; x < kWidth; ++x) fillRun(u + n * x, cb_[a[x]], n), fillRun(v + n * x, cr_[a[x]], n);
+        } else {
+            for (int x = 0; x < kWidth; ++x) {
+                fillRun(u + n * x, mean(cbPart_, a[x], b[x]), n);
+                fillRun(v + n * x, mean(crPart_, a[x], b[x]), n);
+            }
+        }
+    }
+}
 
 std::string defaultCodec(Container container, bool lossless) {
     switch (container) {
@@ -142,32 +279,42 @@ std::string defaultCodec(Container container, bool lossless) {
 }
 
 struct VideoWriter::State {
+    struct FrameFree {
+        void operator()(AVFrame* f) const { av_frame_free(&f); }
+    };
+    using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
     std::unique_ptr<OutputFile> file;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     FrameScaler scaler;
+    IndexedToYuv yuv;
+    bool indexed = false;            // 4:2:0 output, made from palette indices where the display has them
+    IndexedFrame picture;            // the frame being converted
+    std::vector<std::uint8_t> text;  // a text mode frame's scan-out, when the show made none
     std::int64_t next = 0;
     bool headerWritten = false;
 
     // The encoder runs on a thread of its own, a few frames behind the show: the show's thread
-    // scales each frame into a buffer and queues it; the encoder's thread converts and encodes.
+    // converts each frame into one of a few encoder frames and queues it; the encoder's thread
+    // encodes and writes. The conversion fills the gaps where x264's threads wait on each other.
     static constexpr std::size_t kQueued = 3;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<std::uint8_t>> queue;
-    std::vector<std::vector<std::uint8_t>> spare;
+    std::deque<FramePtr> queue;
+    std::vector<FramePtr> spare;
     bool closing = false;
     std::exception_ptr failure;  // the encoder thread's, rethrown on the show's thread
     std::thread encoder;
 
-    explicit State(OutputSize size) : scaler(size) {}
+    explicit State(OutputSize size) : scaler(size), yuv(size) {}
     ~State() {
         stopEncoder();
+        queue.clear();
+        spare.clear();
         av_packet_free(&packet);
-        av_frame_free(&frame);
         avcodec_free_context(&codec);
         if (format != nullptr) {
             if (format->pb != nullptr) avio_closep(&format->pb);
@@ -177,6 +324,19 @@ struct VideoWriter::State {
 
     [[noreturn]] void fail(std::string_view what, int code) const {
         throw InputError(file->describe(what, avError(code)));
+    }
+
+    // A frame in the encoder's format and size, with its own buffers.
+    FramePtr newFrame() const {
+        FramePtr f(av_frame_alloc());
+        if (!f) fail("cannot set up", AVERROR(ENOMEM));
+        f->format = codec->pix_fmt;
+        f->width = codec->width;
+        f->height = codec->height;
+        f->sample_aspect_ratio = codec->sample_aspect_ratio;
+        const int ret = av_frame_get_buffer(f.get(), 0);
+        if (ret < 0) fail("cannot set up", ret);
+        return f;
     }
 
     void stopEncoder() {
@@ -191,16 +351,19 @@ struct VideoWriter::State {
 
     void encodeQueued() {
         for (;;) {
-            std::vector<std::uint8_t> rgb;
+            FramePtr frame;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [this] { return !queue.empty() || closing; });
                 if (queue.empty()) return;
-                rgb = std::move(queue.front());
+                frame = std::move(queue.front());
                 queue.pop_front();
             }
             try {
-                encode(rgb.data());
+                frame->pts = next++;
+                const int ret = avcodec_send_frame(codec, frame.get());
+                if (ret < 0) fail("encoding failed", ret);
+                drain();
             } catch (...) {
                 std::lock_guard lock(mutex);
                 failure = std::current_exception();
@@ -210,21 +373,10 @@ struct VideoWriter::State {
             }
             {
                 std::lock_guard lock(mutex);
-                spare.push_back(std::move(rgb));
+                spare.push_back(std::move(frame));
             }
             changed.notify_all();
         }
-    }
-
-    void encode(const std::uint8_t* rgb) {
-        int ret = av_frame_make_writable(frame);
-        if (ret < 0) fail("encoding failed", ret);
-        const OutputSize size = scaler.size();
-        fillFrame(frame, rgb, size.width(), size.height());
-        frame->pts = next++;
-        ret = avcodec_send_frame(codec, frame);
-        if (ret < 0) fail("encoding failed", ret);
-        drain();
     }
 
     // Hands what the encoder has ready to the muxer.
@@ -271,21 +423,28 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     int ret = avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
                                              s.file->writePath().c_str());
     if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);
+    // The same show makes the same file: Matroska's segment and track IDs follow from the
+    // stream instead of being drawn at random, and no library version is written.
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
 
     s.codec = avcodec_alloc_context3(codec);
     s.packet = av_packet_alloc();
-    s.frame = av_frame_alloc();
-    if (s.codec == nullptr || s.packet == nullptr || s.frame == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
+    if (s.codec == nullptr || s.packet == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
     const OutputSize size = settings.size;
     s.codec->width = size.width();
     s.codec->height = size.height();
     s.codec->pix_fmt = pixFmt;
+    s.indexed = pixFmt == AV_PIX_FMT_YUV420P;
     s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
     s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
     s.codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
-    // One encoder thread a core: x264's own choice (one and a half a core) only adds
-    // switching, since the show itself runs on one of them.
-    s.codec->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // x264 takes its own number of frame threads, one and a half a core: a frame thread often
+    // waits for rows of the frame before it, and the extra thread keeps the cores busy (about
+    // a tenth faster than one a core on two cores, the show's thread included). Other
+    // encoders: one thread a core.
+    s.codec->thread_count = codecName.starts_with("libx264")
+                                ? 0
+                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (pixFmt == AV_PIX_FMT_YUV420P || pixFmt == AV_PIX_FMT_YUV444P) {
         s.codec->color_range = AVCOL_RANGE_MPEG;
         s.codec->colorspace = AVCOL_SPC_BT709;
@@ -300,8 +459,11 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         av_dict_set(&options, "tune", "animation", 0);
         av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
         // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
-        // each other: one B-frame encodes nearly twice as fast for a fifth more bytes.
-        av_dict_set(&options, "x264-params", "bframes=1", 0);
+        // each other: one B-frame encodes nearly twice as fast for a fifth more bytes. Frame
+        // threads stay deterministic (x264's default, said here so that it stays so): the same
+        // show makes the same pictures on every run, whatever the number of threads, and the
+        // same bytes where that number is the same (x264 writes it in its settings note).
+        av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
     } else if (codecName == "libx264rgb") {
         av_dict_set(&options, "preset", "veryfast", 0);
         av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
@@ -333,12 +495,7 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     s.stream->r_frame_rate = s.codec->framerate;
     s.stream->sample_aspect_ratio = s.codec->sample_aspect_ratio;
 
-    s.frame->format = pixFmt;
-    s.frame->width = size.width();
-    s.frame->height = size.height();
-    s.frame->sample_aspect_ratio = s.codec->sample_aspect_ratio;
-    ret = av_frame_get_buffer(s.frame, 0);
-    if (ret < 0) s.fail("cannot set up", ret);
+    s.spare.push_back(s.newFrame());
 
     ret = avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) s.fail("cannot create", ret);
@@ -352,26 +509,39 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
 
 VideoWriter::~VideoWriter() = default;
 
+bool VideoWriter::wantsPixels() const { return !state_->indexed; }
+
 void VideoWriter::frameCompleted(const machine::Frame& frame) {
     auto& s = *state_;
-    const OutputSize size = s.scaler.size();
-    const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 3;
-    const std::uint8_t* scaled = s.scaler.scale(frame.rgb);
-    std::vector<std::uint8_t> rgb;
+    State::FramePtr out;  // a frame the encoder is done with, or a new one
     {
         std::unique_lock lock(s.mutex);
         s.changed.wait(lock, [&s] { return s.queue.size() < State::kQueued || s.failure; });
         if (s.failure) std::rethrow_exception(s.failure);
         if (!s.spare.empty()) {
-            rgb = std::move(s.spare.back());
+            out = std::move(s.spare.back());
             s.spare.pop_back();
         }
     }
-    rgb.resize(bytes);
-    std::memcpy(rgb.data(), scaled, bytes);
+    if (!out) out = s.newFrame();
+    const int ret = av_frame_make_writable(out.get());
+    if (ret < 0) s.fail("encoding failed", ret);
+    if (s.indexed && frame.vga != nullptr && captureIndexed(*frame.vga, s.picture)) {
+        s.yuv.convert(s.picture, {out->data[0], out->data[1], out->data[2]}, {out->linesize[0], out->linesize[1], out->linesize[2]});
+    } else {
+        const std::uint8_t* rgb = frame.rgb;
+        if (rgb == nullptr) {
+            if (frame.vga == nullptr) throw std::logic_error("video: a frame with neither pixels nor a display");
+            s.text.resize(machine::Vga::kFrameBytes + 8);
+            frame.vga->scanOut(s.text.data(), frame.number);
+            rgb = s.text.data();
+        }
+        const OutputSize size = s.scaler.size();
+        fillFrame(out.get(), s.scaler.scale(rgb), size.width(), size.height());
+    }
     {
         std::lock_guard lock(s.mutex);
-        s.queue.push_back(std::move(rgb));
+        s.queue.push_back(std::move(out));
     }
     s.changed.notify_all();
     if (!s.encoder.joinable()) s.encoder = std::thread([&s] { s.encodeQueued(); });
