@@ -140,12 +140,9 @@ void Vga::scanOutGraphics(std::uint8_t* out) const {
     }
     constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * kPixelBytes;
     constexpr std::uint32_t kMask = kVideoMemorySize - 1;
-    const std::uint32_t lc = lineCompare();
-    const std::uint32_t topBase = 4u * latchedStart_;
     std::uint32_t lastSource = UINT32_MAX;
     for (std::uint32_t y = 0; y < kFrameHeight; ++y) {
-        const std::uint32_t source = y <= lc ? (topBase + 320u * (y / 2)) & kMask
-                                             : 320u * ((y - lc - 1) / 2);
+        const std::uint32_t source = graphicsLineAddress(y);
         std::uint8_t* line = out + kLineBytes * y;
         if (source == lastSource) {
             std::memcpy(line, line - kLineBytes, kLineBytes);

@@ -56,6 +56,14 @@ public:
     // The 10-bit line compare from registers 18h, 07h bit 4 and 09h bit 6.
     [[nodiscard]] std::uint16_t lineCompare() const;
 
+    // Where in video memory the 320 pixels of scan line y (0..399) of the graphics mode are read
+    // from: down to the line compare from the latched start address, below it from address 0;
+    // each line is shown twice. The 320 bytes wrap around the end of video memory.
+    [[nodiscard]] std::uint32_t graphicsLineAddress(std::uint32_t y) const {
+        const std::uint32_t lc = lineCompare();
+        return y <= lc ? (4u * latchedStart_ + 320u * (y / 2)) & (kVideoMemorySize - 1) : 320u * ((y - lc - 1) / 2);
+    }
+
     std::span<std::uint8_t, kVideoMemorySize> videoMemory() { return vram_; }
     std::span<const std::uint8_t, kVideoMemorySize> videoMemory() const { return vram_; }
     std::span<std::uint8_t, kTextMemorySize> textMemory() { return text_; }

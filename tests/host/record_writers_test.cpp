@@ -181,6 +181,40 @@ INSTANTIATE_TEST_SUITE_P(Effects, GifFrames,
                                          GifCase{"slide_in_tiles_out", 1, 4, 3}),
                          [](const testing::TestParamInfo<GifCase>& p) { return std::string(p.param.name); });
 
+// A still longer than the 65,535 cs a GIF delay holds (a long --hold) lasts as long as it
+// should: the frames' delays add up to the recording's length, none under 2 cs.
+TEST(GifWriter, AStillLongerThanOneDelayKeepsItsLength) {
+    const OutputSize size{};  // 640x400: frames go in as they are
+    std::vector<std::uint8_t> a(640 * 400 * 3, 10), b(640 * 400 * 3, 10);
+    b[12345] = 200;
+    const std::uint64_t steps = 70'000;  // 1,400 s at 2 cs a frame
+    TempDir dir;
+    const fs::path out = dir.path / "still.gif";
+    {
+        GifWriter writer(out, size);
+        for (std::uint64_t k = 0; k <= steps; ++k) {
+            writer.frameCompleted(machine::Frame{gifSourceFrame(k), k == steps ? b.data() : a.data(), nullptr});
+        }
+        writer.finish();
+    }
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(out.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    std::uint64_t total = 0, beforeLast = 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock gcb{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
+        EXPECT_GE(gcb.DelayTime, kGifDelayCs);
+        if (i + 1 == gif->ImageCount) beforeLast = total;
+        total += static_cast<std::uint64_t>(gcb.DelayTime);
+    }
+    EXPECT_EQ(beforeLast, steps * kGifDelayCs);  // the change shows when it happened
+    EXPECT_EQ(total, (steps + 1) * kGifDelayCs);
+    EXPECT_EQ(gif->ImageCount, 4);  // 140,000 cs of the still in three stretches, then the change
+    DGifCloseFile(gif, &error);
+}
+
 // The progress line warns of a large GIF from an estimate of the whole file, not from what
 // is written so far, and not from the first few frames, whose size says little.
 TEST(GifWriter, WarnsOfALargeGifFromTheEstimatedWhole) {

@@ -1,7 +1,5 @@
 #include "host/record/gif_writer.hpp"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,54 +9,57 @@
 
 #include "host/errors.hpp"
 #include "host/record/changed_rect.hpp"
+#include "host/record/gif_lzw.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::host::record {
 namespace {
 
-struct Output {
-    std::FILE* file = nullptr;
-    int error = 0;  // errno of the first failed write
-    std::uint64_t bytes = 0;
+struct Colour {
+    std::uint8_t r, g, b;
 };
-
-int writeBytes(GifFileType* gif, const GifByteType* bytes, int n) {
-    auto* out = static_cast<Output*>(gif->UserData);
-    if (out->error != 0) return 0;
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(n), out->file) != static_cast<std::size_t>(n)) {
-        out->error = errno != 0 ? errno : EIO;
-        return 0;
-    }
-    out->bytes += static_cast<std::uint64_t>(n);
-    return n;
-}
 
 std::uint32_t colourKey(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
 }
-std::uint32_t colourKey(const GifColorType& c) {
-    return (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue;
-}
+std::uint32_t colourKey(const Colour& c) { return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b; }
 bool samePixel(const std::uint8_t* a, const std::uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 // The closest colour of a full table; frames come from a 256-colour DAC, so this is not reached.
-int nearest(const std::vector<GifColorType>& colours, const std::uint8_t* p) {
+int nearest(const std::vector<Colour>& colours, const std::uint8_t* p) {
     int best = 0, bestDistance = 1 << 30;
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        const int dr = colours[i].Red - p[0], dg = colours[i].Green - p[1], db = colours[i].Blue - p[2];
+        const int dr = colours[i].r - p[0], dg = colours[i].g - p[1], db = colours[i].b - p[2];
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDistance) bestDistance = d, best = static_cast<int>(i);
     }
     return best;
 }
 
+void putWord(std::vector<std::uint8_t>& out, int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+// The longest delay a frame can hold, in centiseconds: GIF stores 16 bits, and an even
+// number keeps every remainder a whole number of 2-cs frames.
+constexpr int kLongestDelayCs = 65534;
+
+// A graphic control extension: the image stays in place (disposal 1) for delayCs, with
+// index 0 transparent or not.
+void putControl(std::vector<std::uint8_t>& out, int delayCs, bool transparent) {
+    out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(transparent ? 0x05 : 0x04)});
+    putWord(out, delayCs);
+    out.insert(out.end(), {0, 0});
+}
+
 }  // namespace
 
 struct GifWriter::State {
     std::unique_ptr<OutputFile> file;
-    Output out;
-    GifFileType* gif = nullptr;
+    std::FILE* out = nullptr;
+    std::uint64_t bytes = 0;
     FrameScaler scaler;
     int width, height;
     std::uint64_t nextOut = 0;  // the next GIF frame to emit
@@ -68,18 +69,19 @@ struct GifWriter::State {
     bool pending = false;
     Rect rect;
     std::vector<std::uint8_t> indices;
-    std::vector<GifColorType> colours;
+    std::vector<Colour> colours;
     bool transparent = false;  // index 0 is transparent: the pixel shows what was there
     int delayCs = 0;
     // Colour (24 bits) to index + 1 in the frame being built; 0: not used yet.
     std::vector<std::uint16_t> lookup;
+    std::vector<std::uint8_t> block;  // bytes on their way to the file
 
     // Fills `colours` with the colours of rectangle r in order of first use, after `reserved`
     // unused entries; with `shown`, only of the pixels that differ from it. False (and the
     // table empty) when they do not fit in 256 entries.
     bool buildTable(const std::uint8_t* rgb, const std::uint8_t* shown, Rect r, std::size_t reserved) {
         const auto stride = static_cast<std::size_t>(width) * 3;
-        colours.assign(reserved, GifColorType{0, 0, 0});
+        colours.assign(reserved, Colour{0, 0, 0});
         for (int y = r.y; y < r.y + r.h; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * stride + 3 * static_cast<std::size_t>(r.x);
             const std::uint8_t* p = rgb + at;
@@ -93,7 +95,7 @@ struct GifWriter::State {
                     colours.clear();
                     return false;
                 }
-                colours.push_back(GifColorType{p[0], p[1], p[2]});
+                colours.push_back(Colour{p[0], p[1], p[2]});
                 slot = static_cast<std::uint16_t>(colours.size());
             }
         }
@@ -102,37 +104,38 @@ struct GifWriter::State {
 
     explicit State(OutputSize size) : scaler(size), width(size.width()), height(size.height()) {}
     ~State() {
-        if (gif != nullptr) {
-            int err = 0;
-            EGifCloseFile(gif, &err);
-        }
-        if (out.file != nullptr) std::fclose(out.file);
+        if (out != nullptr) std::fclose(out);
     }
 
-    [[noreturn]] void fail() const {
-        if (out.error != 0) throw InputError(file->describe("write failed", std::strerror(out.error)));
-        throw InputError(file->describe("write failed", GifErrorString(gif != nullptr ? gif->Error : 0)));
+    // Writes and empties `block`.
+    void write() {
+        errno = 0;
+        if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) {
+            const int e = errno != 0 ? errno : EIO;
+            throw InputError(file->describe("write failed", std::strerror(e)));
+        }
+        bytes += block.size();
+        block.clear();
     }
 };
 
 GifWriter::GifWriter(const std::filesystem::path& output, OutputSize size) : state_(std::make_unique<State>(size)) {
     auto& s = *state_;
     s.file = std::make_unique<OutputFile>(output);
-    s.out.file = std::fopen(s.file->writePath().c_str(), "wb");
-    if (s.out.file == nullptr) throw InputError(s.file->describe("cannot create", std::strerror(errno)));
-    int err = 0;
-    s.gif = EGifOpen(&s.out, writeBytes, &err);
-    if (s.gif == nullptr) throw InputError(s.file->describe("cannot create", GifErrorString(err)));
-    EGifSetGifVersion(s.gif, true);
-    if (EGifPutScreenDesc(s.gif, s.width, s.height, 8, 0, nullptr) != GIF_OK) s.fail();
+    s.out = std::fopen(s.file->writePath().c_str(), "wb");
+    if (s.out == nullptr) throw InputError(s.file->describe("cannot create", std::strerror(errno)));
+    // Header and logical screen: no global colour table (every frame has its own), 8 bits of
+    // colour resolution, no pixel aspect.
+    static const std::uint8_t kHeader[] = {'G', 'I', 'F', '8', '9', 'a'};
+    s.block.assign(std::begin(kHeader), std::end(kHeader));
+    putWord(s.block, s.width);
+    putWord(s.block, s.height);
+    s.block.insert(s.block.end(), {0x70, 0, 0});
     // Loop for ever (the NETSCAPE2.0 application extension).
-    static const GifByteType kApp[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType kLoop[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(s.gif, sizeof kApp, kApp) != GIF_OK ||
-        EGifPutExtensionBlock(s.gif, sizeof kLoop, kLoop) != GIF_OK || EGifPutExtensionTrailer(s.gif) != GIF_OK) {
-        s.fail();
-    }
+    static const std::uint8_t kLoop[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                                         'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
+    s.block.insert(s.block.end(), std::begin(kLoop), std::end(kLoop));
+    s.write();
     s.previous.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3, 0);
     s.lookup.assign(std::size_t{1} << 24, 0);
 }
@@ -206,30 +209,32 @@ void GifWriter::flushPending() {
     auto& s = *state_;
     if (!s.pending) return;
     s.pending = false;
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = std::min(s.delayCs, 65535);
-    gcb.TransparentColor = s.transparent ? 0 : NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    const auto extLength = EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(extLength), ext) != GIF_OK) s.fail();
+    const int delayCs = std::min(s.delayCs, kLongestDelayCs);
+    putControl(s.block, delayCs, s.transparent);
 
     int bits = 1;
     while ((1u << bits) < s.colours.size()) ++bits;
-    std::vector<GifColorType> table(std::size_t{1} << bits, GifColorType{0, 0, 0});
-    std::copy(s.colours.begin(), s.colours.end(), table.begin());
-    ColorMapObject* map = GifMakeMapObject(1 << bits, table.data());
-    if (map == nullptr) throw InputError(s.file->describe("write failed", "out of memory"));
-    const int ok = EGifPutImageDesc(s.gif, s.rect.x, s.rect.y, s.rect.w, s.rect.h, false, map);
-    GifFreeMapObject(map);
-    if (ok != GIF_OK) s.fail();
-    for (int y = 0; y < s.rect.h; ++y) {
-        if (EGifPutLine(s.gif, s.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.rect.w),
-                        s.rect.w) != GIF_OK) {
-            s.fail();
-        }
+    s.block.push_back(0x2C);
+    putWord(s.block, s.rect.x);
+    putWord(s.block, s.rect.y);
+    putWord(s.block, s.rect.w);
+    putWord(s.block, s.rect.h);
+    s.block.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));  // a local table of 2^bits colours
+    for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+        const Colour c = i < s.colours.size() ? s.colours[i] : Colour{0, 0, 0};
+        s.block.insert(s.block.end(), {c.r, c.g, c.b});
     }
+    appendGifLzw(s.block, s.indices, s.rect.w, std::max(bits, 2));
+    // A still longer than one delay holds: one transparent pixel for each further stretch.
+    for (int rest = s.delayCs - delayCs; rest > 0; rest -= kLongestDelayCs) {
+        putControl(s.block, std::min(rest, kLongestDelayCs), true);
+        // A 1x1 image at the corner with a two-colour table, its one index transparent.
+        static const std::uint8_t kOnePixel[] = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0};
+        s.block.insert(s.block.end(), std::begin(kOnePixel), std::end(kOnePixel));
+        static const std::uint8_t kTransparent[] = {0};
+        appendGifLzw(s.block, kTransparent, 1, 2);
+    }
+    s.write();
 }
 
 std::string largeGifNote(std::uint64_t bytes, std::uint64_t done, std::uint64_t total) {
@@ -239,20 +244,15 @@ std::string largeGifNote(std::uint64_t bytes, std::uint64_t done, std::uint64_t 
     return fmt::format("GIF about {:.0f} MB: --seconds S or --size exact make it smaller", estimate / 1e6);
 }
 
-std::uint64_t GifWriter::bytesWritten() const { return state_->out.bytes; }
+std::uint64_t GifWriter::bytesWritten() const { return state_->bytes; }
 
 void GifWriter::finish() {
     auto& s = *state_;
     flushPending();
-    int err = 0;
-    GifFileType* gif = s.gif;
-    s.gif = nullptr;
-    if (EGifCloseFile(gif, &err) != GIF_OK) {
-        if (s.out.error != 0) throw InputError(s.file->describe("write failed", std::strerror(s.out.error)));
-        throw InputError(s.file->describe("write failed", GifErrorString(err)));
-    }
-    std::FILE* f = s.out.file;
-    s.out.file = nullptr;
+    s.block.push_back(0x3B);  // trailer
+    s.write();
+    std::FILE* f = s.out;
+    s.out = nullptr;
     if (std::fflush(f) != 0) {
         const int e = errno;
         std::fclose(f);

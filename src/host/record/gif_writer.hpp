@@ -1,4 +1,4 @@
-// Animated GIF through giflib. The display's frames are resampled to 50 frames a second (2 cs
+// Animated GIF, coded by gif_lzw. The display's frames are resampled to 50 frames a second (2 cs
 // delays, which browsers play as written); a frame that changes nothing lengthens the one
 // before. Every frame holds at most 256 colours (the DAC), so each is stored exactly, with its
 // own colour table, as the rectangle that changed since the frame before; inside it, pixels

@@ -139,15 +139,12 @@ constexpr int widen(std::uint8_t v) { return (v << 2) | (v >> 4); }
 
 bool captureIndexed(const machine::Vga& vga, IndexedFrame& out) {
     if (vga.mode() != machine::Vga::kModeGraphics) return false;
-    // The scan-out's addressing: the lines down to the line compare from the latched start
-    // address, wrapping around video memory; the lines below it from address 0.
     constexpr std::uint32_t kMask = machine::Vga::kVideoMemorySize - 1;
     constexpr auto kWidth = static_cast<std::uint32_t>(IndexedFrame::kWidth);
+    static_assert(kWidth == 320 && IndexedFrame::kLines == machine::Vga::kFrameHeight);
     const auto memory = vga.videoMemory();
-    const std::uint32_t lc = vga.lineCompare();
-    const std::uint32_t topBase = 4u * vga.latchedStartAddress();
     for (std::uint32_t y = 0; y < IndexedFrame::kLines; ++y) {
-        const std::uint32_t source = y <= lc ? (topBase + kWidth * (y / 2)) & kMask : kWidth * ((y - lc - 1) / 2);
+        const std::uint32_t source = vga.graphicsLineAddress(y);
         std::uint8_t* line = out.pixels.data() + std::size_t{kWidth} * y;
         if (source + kWidth <= memory.size()) {
             std::memcpy(line, memory.data() + source, kWidth);
