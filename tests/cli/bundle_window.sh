@@ -15,16 +15,11 @@ export DISPLAY=$test_display
 
 window() { xdotool search --name '^myintro$' 2>/dev/null | head -1 || true; }
 has_window() { [ -n "$(window)" ]; }
-# import grabs the X server while it reads the window; a grab that meets the player's GL set-up
-# can stall both, and ending import lets the server go on.
-pixel() {  # X Y of window $wid: "r,g,b"
-  timeout 5 import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
-    convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
+pixel() { window_pixel "$wid" "$1" "$2"; }  # X Y of window $wid: "r,g,b"
 shows_picture() { [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
 
 start_tmux "DISPLAY=$DISPLAY '$test_work/myintro'"
-wait_for 15 has_window || fail "no window opened; pane: $(pane)"
+wait_for 30 has_window || fail "no window opened; pane: $(pane)"
 wid=$(window)
 wait_for 10 shows_picture || fail "the window does not show the picture: left $(pixel 160 200), right $(pixel 480 200)"
 for _ in 1 2 3; do

@@ -48,15 +48,16 @@ fail() {
   exit 1
 }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+# Waits up to $1 seconds of wall time (the command's own time included: a screenshot under
+# load can take seconds) for the command in the remaining arguments to succeed.
 wait_for() {
-  local limit=$1 i
+  local deadline=$((SECONDS + $1))
   shift
-  for ((i = 0; i < limit * 10; i++)); do
+  for (( ; ; )); do
     if "$@"; then return 0; fi
+    if ((SECONDS >= deadline)); then return 1; fi
     sleep 0.1
   done
-  return 1
 }
 
 # Every process a test starts is ended by `cleanup`, on any way out.
@@ -84,6 +85,21 @@ start_xvfb() {
   test_xvfb=$!
   wait_for 10 test -s "$test_work/display" || skip "Xvfb does not start: $(tail -1 "$test_work/xvfb.log")"
   test_display=":$(head -1 "$test_work/display")"
+  # In sanitizer builds, the leak check at the exit of a window player (SDL, X11 and their
+  # threads) now and then crashes LeakSanitizer's own tracer ("Tracer caught signal 11"), a fault
+  # of the sanitizer runtime: the window players run without it. Our code's leaks stay checked
+  # by the unit tests and the headless command-line tests.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+# A window's picture as a PNG file: WID FILE. import grabs the X server while it reads the
+# window; a grab that meets the player's GL set-up can stall both, and ending import lets the
+# server go on (the caller's wait_for tries again).
+window_shot() { timeout 5 import -window "$1" "$2" 2>/dev/null; }
+# The colour at X Y of window WID: "r,g,b".
+window_pixel() {
+  window_shot "$1" "$test_work/pixel.png" &&
+    convert "$test_work/pixel.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
 # A private tmux server with one 100x30 pane running the bash command $1, then "EXIT=status"

@@ -16,10 +16,7 @@ export DISPLAY=$test_display
 
 window() { xdotool search --name "^retrace: src$1\$" 2>/dev/null | head -1 || true; }
 has_window() { wid=$(window "${1:-}"); [ -n "$wid" ]; }
-pixel() {  # X Y of window $wid: "r,g,b"
-  import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
-    convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
+pixel() { window_pixel "$wid" "$1" "$2"; }  # X Y of window $wid: "r,g,b"
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 
 start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play --watch '$src'"

@@ -19,10 +19,8 @@ has_window() { wid=$(window "${1:-}"); [ -n "$wid" ]; }
 press() { xdotool windowfocus --sync "$wid" key "$1"; }
 width() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
 width_is() { [ "$(width)" = "$1" ]; }
-grab() { import -window "$wid" "$test_work/$1.png" 2>/dev/null; }
-pixel() {  # X Y of window $wid: "r,g,b"
-  grab pixel && convert "$test_work/pixel.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
+grab() { window_shot "$wid" "$test_work/$1.png"; }
+pixel() { window_pixel "$wid" "$1" "$2"; }  # X Y of window $wid: "r,g,b"
 pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }
 shots() { find "$test_work/shots" -name 'test-*.png' | sort; }
 shot_count_is() { [ "$(shots | wc -l)" -eq "$1" ]; }

@@ -14,12 +14,11 @@ start_xvfb
 export DISPLAY=$test_display
 
 window() { xdotool search --name '^retrace: test\.img$' 2>/dev/null | head -1 || true; }
-has_window() { [ -n "$(window)" ]; }
+# SDL may replace the window it opened first (to give it the renderer's flags): look it up again
+# each time rather than keep an id.
+has_window() { wid=$(window); [ -n "$wid" ]; }
 player_ended() { ! kill -0 "$player" 2>/dev/null; }
-pixel() {  # X Y of window $wid: "r,g,b"
-  import -window "$wid" "$test_work/shot.png" 2>/dev/null &&
-    convert "$test_work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
-}
+pixel() { window_pixel "$wid" "$1" "$2"; }  # X Y of window $wid: "r,g,b"
 # Focuses the window and types keys; a window that is still being mapped may refuse the focus.
 keys_to_window() {
   local i
@@ -30,13 +29,15 @@ keys_to_window() {
   done
   fail "cannot type into the window"
 }
-shows_picture() { [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
+shows_picture() { has_window && [ "$(pixel 160 200)" = "255,0,0" ] && [ "$(pixel 480 200)" = "0,0,255" ]; }
+window_size() {
+  has_window && read -r w h < <(xdotool getwindowgeometry "$wid" 2>/dev/null | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+}
 
 # Play, see the picture, press Esc, see the end screen under the shell's prompt.
 start_tmux "env -u COLORTERM DISPLAY=$DISPLAY '$retrace' play '$test_work/test.img'"
-wait_for 15 has_window || fail "no window opened; pane: $(pane)"
-wid=$(window)
-read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+wait_for 30 has_window || fail "no window opened; pane: $(pane)"
+wait_for 10 window_size || fail "cannot read the window's size"
 [ "$w" = 640 ] && [ "$h" = 480 ] || fail "window size ${w}x${h}, expected 640x480"
 wait_for 10 shows_picture || fail "the window does not show the picture: left $(pixel 160 200), right $(pixel 480 200)"
 [ "$(pixel 320 450)" = "0,0,0" ] || fail "the scroll band is not black: $(pixel 320 450)"
@@ -56,7 +57,7 @@ tmux -L "$test_tmux" kill-server
 
 # Ctrl+C in the terminal ends the show at once: no outro, no end screen, status 130.
 start_tmux "DISPLAY=$DISPLAY '$retrace' play '$test_work/test.img'"
-wait_for 15 has_window || fail "no window opened for the Ctrl+C run"
+wait_for 30 has_window || fail "no window opened for the Ctrl+C run"
 tmux -L "$test_tmux" send-keys C-c
 wait_for 3 pane_has "EXIT=" || fail "Ctrl+C did not end the program"
 pane_has "EXIT=130" || fail "Ctrl+C exit status: $(pane)"
@@ -67,14 +68,14 @@ tmux -L "$test_tmux" kill-server
 # Standard output redirected: it gets the exit text as DOS writes it, nothing else.
 "$retrace" play "$test_work/test.img" >"$test_work/out" 2>"$test_work/err" &
 player=$!
-wait_for 15 has_window || { kill "$player"; fail "no window opened for the redirected run"; }
+wait_for 30 has_window || { kill "$player" 2>/dev/null || true; fail "no window opened for the redirected run: $(cat "$test_work/err")"; }
 wid=$(window)
 # The main keyboard's minus is not the show's key; the keypad's minus is.
 keys_to_window minus a Return
 sleep 1
 ! player_ended || fail "a key other than Esc, keypad minus or keypad plus ended the show"
 xdotool key KP_Subtract
-wait_for 15 player_ended || { kill "$player"; fail "keypad minus did not end the show"; }
+wait_for 15 player_ended || { kill "$player" 2>/dev/null || true; fail "keypad minus did not end the show"; }
 wait "$player" || fail "redirected run failed: $(cat "$test_work/err")"
 [ "$(od -An -tx1 "$test_work/out" | tr -d ' \n')" = "0d0a0d0a6279651b0d0a" ] ||
   fail "standard output: $(od -An -tx1 "$test_work/out")"
@@ -86,7 +87,7 @@ mkdir "$test_work/shots"
 "$retrace" play "$test_work/test.img" --save-keys "$test_work/keys.txt" --record "$test_work/session.rgb" \
   --shots "$test_work/shots" >/dev/null 2>"$test_work/err" &
 player=$!
-wait_for 15 has_window || { kill "$player"; fail "no window opened for the saved session"; }
+wait_for 30 has_window || { kill "$player" 2>/dev/null || true; fail "no window opened for the saved session: $(cat "$test_work/err")"; }
 keys_to_window a
 sleep 0.5
 xdotool key F12
@@ -94,7 +95,7 @@ sleep 0.5
 xdotool key ctrl+F5
 sleep 0.5
 xdotool key Escape
-wait_for 30 player_ended || { kill "$player"; fail "Esc did not end the saved session"; }
+wait_for 30 player_ended || { kill "$player" 2>/dev/null || true; fail "Esc did not end the saved session"; }
 wait "$player" || fail "saved session failed: $(cat "$test_work/err")"
 # The press and the release of a key come after one frame or after two.
 grep -Eq '^(a@[0-9]+|\+a@[0-9]+,-a@[0-9]+),.*esc@[0-9]+' "$test_work/keys.txt" ||

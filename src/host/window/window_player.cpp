@@ -352,20 +352,26 @@ struct SdlWindow {
 bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.integerScale ? "nearest" : "linear");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        why = SDL_GetError();
-        return false;
+    // Where no display answers, SDL falls back to drivers that show nothing: the show would
+    // play in a window no one sees. Those are taken only when asked for by name. A busy X server
+    // can refuse a connection for a moment, so the display gets a few tries within a second.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool anyDriver = asked != nullptr && *asked != '\0';
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            why = SDL_GetError();
+            return false;
+        }
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool unseen = driver == nullptr ||
+                            (!anyDriver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"));
+        if (!unseen) break;
+        why = fmt::format("the display does not answer: SDL found only its {} driver", driver == nullptr ? "no" : driver);
+        SDL_Quit();
+        if (attempt == 4) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     w.initialised = true;
-    // Where no display answers, SDL falls back to drivers that show nothing: the show would
-    // play in a window no one sees. Those are taken only when asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (driver == nullptr || ((asked == nullptr || *asked == '\0') &&
-                              (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))) {
-        why = fmt::format("the display does not answer: SDL found only its {} driver", driver == nullptr ? "no" : driver);
-        return false;
-    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
