@@ -128,22 +128,16 @@ std::string readableName(std::string_view raw) {
     return out;
 }
 
-bool isArchive(std::span<const std::uint8_t> bytes) {
+ArchiveKind archiveKind(std::span<const std::uint8_t> bytes) {
     const Reader a = openReader(bytes);
-    if (!a) return false;
+    if (!a) return ArchiveKind::None;
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a.get(), &entry);
-    return (status == ARCHIVE_OK || status == ARCHIVE_WARN) && !plainBytes(a.get());
+    if ((status != ARCHIVE_OK && status != ARCHIVE_WARN) || plainBytes(a.get())) return ArchiveKind::None;
+    return archive_format(a.get()) == ARCHIVE_FORMAT_RAW ? ArchiveKind::CompressedFile : ArchiveKind::Archive;
 }
 
-bool isCompressedFile(std::span<const std::uint8_t> bytes) {
-    const Reader a = openReader(bytes);
-    if (!a) return false;
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a.get(), &entry);
-    return (status == ARCHIVE_OK || status == ARCHIVE_WARN) && archive_format(a.get()) == ARCHIVE_FORMAT_RAW &&
-           !plainBytes(a.get());
-}
+bool isArchive(std::span<const std::uint8_t> bytes) { return archiveKind(bytes) != ArchiveKind::None; }
 
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
     std::string failure;

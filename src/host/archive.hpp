@@ -44,10 +44,11 @@ struct ArchiveMember {
     std::vector<std::uint8_t> bytes;
 };
 
-// Whether libarchive reads the bytes as an archive of a supported format with at least one entry.
+// How libarchive reads the bytes: as no archive, as an archive of a supported format with at
+// least one entry, or as one file under a compression filter only (no archive format inside).
+enum class ArchiveKind { None, Archive, CompressedFile };
+ArchiveKind archiveKind(std::span<const std::uint8_t> bytes);
 bool isArchive(std::span<const std::uint8_t> bytes);
-// Whether that archive is one file under a compression filter only (no archive format inside).
-bool isCompressedFile(std::span<const std::uint8_t> bytes);
 
 // For bytes that libarchive takes for an archive of a supported format but cannot read even the
 // first entry of (cut short before it, or corrupt): its reason. Otherwise nullopt.

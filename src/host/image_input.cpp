@@ -50,8 +50,9 @@ FoundImage imageAt(Bytes bytes, std::size_t offset, const std::string& file, con
 // A DOS program can begin with bytes that a compression filter takes for its own (1F 9D, say):
 // an image in the bytes as they stand wins over such a reading.
 bool archiveBytes(Bytes bytes) {
-    if (bytes.size() == kImageSize || !isArchive(bytes)) return false;
-    return !isCompressedFile(bytes) || authoring::imagesIn(bytes).empty();
+    if (bytes.size() == kImageSize) return false;
+    const ArchiveKind kind = archiveKind(bytes);
+    return kind == ArchiveKind::Archive || (kind == ArchiveKind::CompressedFile && authoring::imagesIn(bytes).empty());
 }
 
 void refuseTooDeep(int level, const Walk& walk, const std::string& where) {
