@@ -65,19 +65,6 @@ std::string byteItem(std::uint8_t b, std::size_t count) {
 
 }  // namespace
 
-std::string_view commandName(std::uint8_t b) {
-    switch (b) {
-        case cmd::kRestart: return "restart";
-        case cmd::kSpeedUp: return "faster";
-        case cmd::kSpeedDown: return "slower";
-        case cmd::kAddCycle: return "cycle";
-        case cmd::kDropCycleRestore: return "drop-restore";
-        case cmd::kDropCycle: return "drop";
-        case cmd::kCopyPalette: return "copy";
-        default: return {};
-    }
-}
-
 std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std::uint16_t> initialSpeed) {
     std::size_t length = script.size();
     while (length > 0 && script[length - 1] == 0) --length;

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/authoring/command_names.hpp"
 #include "host/authoring/text_input.hpp"
 
 namespace retrace::host::authoring {
@@ -39,8 +40,5 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
 // places, when given, receives where in the text each byte was written.
 std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed,
                                           std::vector<TextPos>* places = nullptr);
-
-// The name of a command byte ("restart", "faster", ...), or empty for other bytes.
-std::string_view commandName(std::uint8_t b);
 
 }  // namespace retrace::host::authoring

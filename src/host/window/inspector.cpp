@@ -1,12 +1,14 @@
 #include "host/window/inspector.hpp"
 
 #include <algorithm>
-#include <optional>
+#include <array>
 
 #include <fmt/format.h>
 
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
+#include "host/authoring/command_names.hpp"
+#include "player/scroller/script.hpp"
 #include "player/show.hpp"
 
 namespace retrace::host::window {
@@ -27,29 +29,16 @@ std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) {
                                       pc.readByte(player::imageAddress(offset + 1)) << 8);
 }
 
-// The script's command bytes as the script notation writes them, with their operand counts.
-struct Command {
-    const char* name;
-    int operands;
-};
-std::optional<Command> commandAt(std::uint8_t b) {
-    switch (b) {
-        case 0xE7: return Command{"restart", 0};
-        case 0xF2: return Command{"faster", 0};
-        case 0xF3: return Command{"slower", 0};
-        case 0xFA: return Command{"cycle", 3};
-        case 0xFB: return Command{"drop-restore", 0};
-        case 0xFC: return Command{"drop", 0};
-        case 0xFD: return Command{"copy", 3};
-        default: return std::nullopt;
-    }
-}
+namespace cmd = player::scroller::command;
+
+// The parameter bytes that follow a command byte.
+int operandsOf(std::uint8_t b) { return b == cmd::kAddCycle || b == cmd::kCopyPalette ? 3 : 0; }
 
 // A script byte as one character of the panel: text as itself, a command as a diamond, any
 // other byte as a middle dot.
 char shown(std::uint8_t b) {
     if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
-    return commandAt(b) ? '\x04' : '\xFA';
+    return player::scroller::isCommand(b) ? '\x04' : '\xFA';
 }
 
 // The next commands the script will carry out from the byte after `pos` on, reading as the
@@ -61,13 +50,13 @@ std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count
     const auto advance = [&pos] { pos = pos + 1 >= kScriptSize ? 0 : pos + 1; };
     for (std::size_t read = 0; read < kScriptSize && out.size() < count; ++read) {
         advance();
-        const auto cmd = commandAt(s.script[pos]);
-        if (!cmd) continue;
+        const std::uint8_t b = s.script[pos];
+        if (!player::scroller::isCommand(b)) continue;
         if (listed[pos]) break;
         listed[pos] = true;
-        std::string text = fmt::format("  @{:<4} {{{}", pos, cmd->name);
-        const bool restart = s.script[pos] == 0xE7;
-        for (int i = 0; i < cmd->operands; ++i, ++read) {
+        std::string text = fmt::format("  @{:<4} {{{}", pos, authoring::commandName(b));
+        const bool restart = b == cmd::kRestart;
+        for (int i = 0; i < operandsOf(b); ++i, ++read) {
             advance();
             text += fmt::format(" {}", s.script[pos]);
         }
@@ -153,20 +142,25 @@ std::vector<std::string> inspectorLines(const InspectorState& s, bool paused) {
     return lines;
 }
 
+void drawText(std::vector<std::uint32_t>& pixels, int width, int x0, int y0, std::string_view text, std::uint32_t colour) {
+    static constexpr std::array<std::uint8_t, 16> kEllipsisGlyph = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x92, 0x92, 0, 0};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint8_t* glyph = text[i] == kEllipsis
+                                        ? kEllipsisGlyph.data()
+                                        : &machine::kConsoleFont8x16[static_cast<unsigned char>(text[i]) * std::size_t{16}];
+        const int left = x0 + static_cast<int>(i) * 8;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if ((glyph[y] & (0x80 >> x)) != 0) pixels[static_cast<std::size_t>((y0 + y) * width + left + x)] = colour;
+            }
+        }
+    }
+}
+
 void drawInspector(const InspectorState& s, bool paused, std::vector<std::uint32_t>& pixels) {
     pixels.assign(std::size_t{kPanelWidth} * kPanelHeight, kBackground);
     const auto text = [&](int row, std::string_view line, std::uint32_t colour) {
-        for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(kPanelColumns); ++i) {
-            const std::size_t glyph = static_cast<unsigned char>(line[i]) * std::size_t{16};
-            for (int y = 0; y < 16; ++y) {
-                const std::uint8_t bits = machine::kConsoleFont8x16[glyph + static_cast<std::size_t>(y)];
-                for (int x = 0; x < 8; ++x) {
-                    if ((bits & (0x80 >> x)) != 0) {
-                        pixels[static_cast<std::size_t>((row * 16 + y) * kPanelWidth + static_cast<int>(i) * 8 + x)] = colour;
-                    }
-                }
-            }
-        }
+        drawText(pixels, kPanelWidth, 0, row * 16, line.substr(0, kPanelColumns), colour);
     };
     const auto lines = inspectorLines(s, paused);
     for (std::size_t r = 0; r < lines.size() && static_cast<int>(r) < kDacRow; ++r) text(static_cast<int>(r), lines[r], kText);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/machine.hpp"
@@ -35,6 +36,12 @@ struct InspectorState {
 
 // The state as the PC holds it after `frame` completed.
 InspectorState readInspector(const machine::Machine& pc, std::uint64_t frame);
+
+// Draws text in the text mode's 8x16 font into 0x00RRGGBB pixels `width` wide, from (x0, y0);
+// only the glyphs' set pixels are written. kEllipsis stands for an ellipsis, which the code page
+// lacks.
+inline constexpr char kEllipsis = '\x01';
+void drawText(std::vector<std::uint32_t>& pixels, int width, int x0, int y0, std::string_view text, std::uint32_t colour);
 
 inline constexpr int kPanelWidth = 320;
 inline constexpr int kPanelHeight = 480;

@@ -99,9 +99,6 @@ double cpuSeconds() {
 // The error bar's shape: at most three rows of 80 characters, so most of the picture shows.
 constexpr std::size_t kStatusColumns = kFrameWidth / 8;
 constexpr std::size_t kStatusRows = 3;
-// An ellipsis in the font's 8x16 cell: the code page has none of its own.
-constexpr std::array<std::uint8_t, 16> kEllipsisGlyph = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x92, 0x92, 0, 0};
-constexpr char kEllipsis = '\x01';  // stands for the glyph in a laid-out row
 
 }  // namespace
 
@@ -138,18 +135,7 @@ void drawStatus(std::vector<std::uint32_t>& pixels, std::string_view text) {
     const int top = kFrameHeight - static_cast<int>(rows.size()) * 16;
     std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(top) * kFrameWidth, pixels.end(), 0x800000u);
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t i = 0; i < rows[r].size(); ++i) {
-            const char c = rows[r][i];
-            const std::uint8_t* glyph = c == kEllipsis ? kEllipsisGlyph.data()
-                                                        : &machine::kConsoleFont8x16[static_cast<unsigned char>(c) * std::size_t{16}];
-            const int x0 = static_cast<int>(i) * 8;
-            const int y0 = top + static_cast<int>(r) * 16;
-            for (int y = 0; y < 16; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    if ((glyph[y] & (0x80 >> x)) != 0) pixels[static_cast<std::size_t>((y0 + y) * kFrameWidth + x0 + x)] = 0xFFFFFFu;
-                }
-            }
-        }
+        drawText(pixels, kFrameWidth, 0, top + static_cast<int>(r) * 16, rows[r], 0xFFFFFFu);
     }
 }
 
