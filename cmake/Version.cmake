@@ -34,8 +34,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   file(WRITE "${OUT}.tmp"
     "// Written at build time by cmake/Version.cmake.\n"
-    "#include \"cli/version.hpp\"\n"
-    "namespace retrace::cli {\n"
+    "#include \"version.hpp\"\n"
+    "namespace retrace {\n"
     "const char* const kVersion = \"${VERSION}\";\n"
     "const char* const kGitCommit = \"${commit}\";\n"
     "}\n")

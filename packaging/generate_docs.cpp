@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "cli/command_line.hpp"
-#include "cli/version.hpp"
+#include "version.hpp"
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
 
@@ -171,7 +171,7 @@ constexpr Example kExamples[] = {
 
 std::string manPage(CommandLine& commandLine) {
     const auto all = describeAll(commandLine);
-    std::string out = fmt::format(".TH RETRACE 1 \"\" \"retrace {}\" \"User Commands\"\n", retrace::cli::kVersion);
+    std::string out = fmt::format(".TH RETRACE 1 \"\" \"retrace {}\" \"User Commands\"\n", retrace::kVersion);
     out += ".SH NAME\nretrace \\- play DOS\\-era VGA intros on an emulated PC, pixel\\- and frame\\-exact\n";
     out += ".SH SYNOPSIS\n.B retrace\n[\\fIOPTIONS\\fR] [\\fIFILE\\fR]\n.br\n.B retrace\n\\fICOMMAND\\fR [\\fIOPTIONS\\fR] "
            "[\\fIARGUMENTS\\fR]\n";

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "cli/process_io.hpp"
-#include "cli/version.hpp"
 #include "host/errors.hpp"
+#include "version.hpp"
 
 namespace retrace::cli {
 
@@ -18,8 +18,8 @@ std::unique_ptr<CommandLine> makeCommandLine() {
     CLI::App& app = commandLine->app;
     app.description("retrace: plays DOS-era VGA intros (content images) on an emulated PC, pixel- and frame-exact");
     app.name("retrace");
-    app.set_version_flag("--version", fmt::format("retrace {} (commit {})", kVersion, kGitCommit),
-                         "Print the version and the commit it was built from, and exit");
+    app.set_version_flag("--version", fmt::format("retrace {} (commit {})\n{}", kVersion, kGitCommit, kLicenceLine),
+                         "Print the version, the commit it was built from and the licence, and exit");
     app.require_subcommand(0, 1);
     app.footer(
         "Exit status: 0 done; 1 failed, with one line on standard error saying what, where and why (check: a limit "

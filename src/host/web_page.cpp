@@ -4,6 +4,7 @@
 
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
+#include "version.hpp"
 
 namespace retrace::host {
 namespace {
@@ -49,12 +50,13 @@ std::string escapeHtml(std::string_view text) {
 // The page around the player: black, the player as large as fits at 4:3, focused to take keys.
 std::string pageHead(std::string_view title) {
     return fmt::format(
-        "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<!doctype html>\n<!-- Played by retrace {}'s web player. {} -->\n"
+        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n"
         "<style>html,body{{margin:0;height:100%;background:#000}}"
         "body{{display:flex;align-items:center;justify-content:center}}"
         "retrace-player{{width:min(100vw,calc(100vh*4/3))}}</style>\n</head>\n<body>\n",
-        escapeHtml(title));
+        kVersion, kLicenceLine, escapeHtml(title));
 }
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -13,6 +13,7 @@
 #include "host/bundle.hpp"
 #include "host/errors.hpp"
 #include "host/play.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -41,8 +42,10 @@ void printHelp(const std::string& name) {
         "  --fullscreen     Start in fullscreen (F11 or Alt+Enter switch)\n"
         "  --stats          At the end, print frame timing and CPU use of the window to standard error\n"
         "  -h, --help       Show this text\n"
-        "  --version        Show the player's version\n",
-        name);
+        "  --version        Show the player's version\n"
+        "\n"
+        "Made with retrace {1}. {2}\n",
+        name, retrace::kVersion, retrace::kLicenceLine);
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ int main(int argc, char** argv) {
             printHelp(name);
             return 0;
         } else if (arg == "--version") {
-            fmt::print("{} (retrace-player 0.1)\n", name);
+            fmt::print("{} (retrace-player {}, commit {})\n{}\n", name, kVersion, kGitCommit, kLicenceLine);
             return 0;
         } else if (arg == "--terminal") {
             request.terminal = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // retrace.js: the retrace player on a web page, as the custom element <retrace-player> and a
 // small API. The player itself is retrace.wasm (the emulated PC and the intro player, compiled
 // from the same C++ as the retrace command); this module only paces it, shows its frames and
