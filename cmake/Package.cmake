@@ -6,27 +6,23 @@ set(RETRACE_PACKAGE_MAINTAINER "retrace developers <retrace@retrace.invalid>" CA
 
 set(package_doc_dir "${CMAKE_BINARY_DIR}/packaging/doc")
 file(MAKE_DIRECTORY "${package_doc_dir}")
-string(TIMESTAMP package_date "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH when set
-string(TIMESTAMP package_year "%Y" UTC)
-file(WRITE "${package_doc_dir}/changelog"
-  "retrace (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
-  "  * Built from the retrace sources.\n\n"
-  " -- ${RETRACE_PACKAGE_MAINTAINER}  ${package_date}\n")
-file(WRITE "${package_doc_dir}/copyright"
-  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-  "Upstream-Name: retrace\n\n"
-  "Files: *\n"
-  "Copyright: ${package_year} the retrace developers\n"
-  "License: all-rights-reserved\n\n"
-  "License: all-rights-reserved\n"
-  " No licence has been granted for retrace yet: all rights are reserved by its developers.\n")
+# The changelog and the files' time come from the commit, not the build clock: two builds of
+# one commit give the same bytes.
+add_custom_target(retrace_package_date
+  COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DDOC_DIR=${package_doc_dir}
+          -DVERSION=${PROJECT_VERSION} "-DMAINTAINER=${RETRACE_PACKAGE_MAINTAINER}"
+          -P "${CMAKE_SOURCE_DIR}/cmake/PackageDate.cmake"
+  BYPRODUCTS "${package_doc_dir}/changelog" "${package_doc_dir}/cpack_date.cmake"
+  VERBATIM)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 add_custom_command(OUTPUT "${package_doc_dir}/changelog.gz"
   COMMAND "${GZIP_EXECUTABLE}" -9 -n -f -k "${package_doc_dir}/changelog"
-  DEPENDS "${package_doc_dir}/changelog"
+  DEPENDS "${package_doc_dir}/changelog" retrace_package_date
   VERBATIM)
 add_custom_target(retrace_package_doc ALL DEPENDS "${package_doc_dir}/changelog.gz")
-install(FILES "${package_doc_dir}/copyright" "${package_doc_dir}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${package_doc_dir}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${package_doc_dir}/cpack_date.cmake")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME retrace)
@@ -39,6 +35,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Linked libraries come from dpkg-shlibdeps; these are files retrace opens. SDL 2 (windows) and
+# FFmpeg (videos) are loaded when first wanted, so they are recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+string(REGEX MATCH "^[0-9]+" avformat_major "${FFMPEG_libavformat_VERSION}")
+string(REGEX MATCH "^[0-9]+" avcodec_major "${FFMPEG_libavcodec_VERSION}")
+string(REGEX MATCH "^[0-9]+" avutil_major "${FFMPEG_libavutil_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "libsdl2-2.0-0, libavformat${avformat_major}, libavcodec${avcodec_major}, libavutil${avutil_major}")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for DOS-era VGA intros, pixel- and frame-exact")
 # Lines of at most 80 characters, as dpkg shows them.
