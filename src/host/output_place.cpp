@@ -107,7 +107,9 @@ TemporaryFile createTemporaryFile(const fs::path& target, mode_t newMode) {
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // The replaced file's owner where allowed (root, or a group of ours), then its mode.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        // Keeping the group alone is best effort: a file of our own is the fallback.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        }
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         ::fchmod(fd, newMode & ~currentUmask());
