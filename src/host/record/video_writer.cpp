@@ -22,6 +22,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/record/ffmpeg_library.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"
 #include "machine/vga.hpp"
@@ -31,7 +32,7 @@ namespace {
 
 std::string avError(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-    av_strerror(code, text.data(), text.size());
+    ffmpeg().av_strerror(code, text.data(), text.size());
     return text.data();
 }
 
@@ -280,7 +281,7 @@ std::string defaultCodec(Container container, bool lossless) {
 
 struct VideoWriter::State {
     struct FrameFree {
-        void operator()(AVFrame* f) const { av_frame_free(&f); }
+        void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
     };
     using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
@@ -314,11 +315,12 @@ struct VideoWriter::State {
         stopEncoder();
         queue.clear();
         spare.clear();
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        // Anything to free was made by the libraries, so they are loaded.
+        if (packet != nullptr) ffmpeg().av_packet_free(&packet);
+        if (codec != nullptr) ffmpeg().avcodec_free_context(&codec);
         if (format != nullptr) {
-            if (format->pb != nullptr) avio_closep(&format->pb);
-            avformat_free_context(format);
+            if (format->pb != nullptr) ffmpeg().avio_closep(&format->pb);
+            ffmpeg().avformat_free_context(format);
         }
     }
 
@@ -328,13 +330,13 @@ struct VideoWriter::State {
 
     // A frame in the encoder's format and size, with its own buffers.
     FramePtr newFrame() const {
-        FramePtr f(av_frame_alloc());
+        FramePtr f(ffmpeg().av_frame_alloc());
         if (!f) fail("cannot set up", AVERROR(ENOMEM));
         f->format = codec->pix_fmt;
         f->width = codec->width;
         f->height = codec->height;
         f->sample_aspect_ratio = codec->sample_aspect_ratio;
-        const int ret = av_frame_get_buffer(f.get(), 0);
+        const int ret = ffmpeg().av_frame_get_buffer(f.get(), 0);
         if (ret < 0) fail("cannot set up", ret);
         return f;
     }
@@ -361,7 +363,7 @@ struct VideoWriter::State {
             }
             try {
                 frame->pts = next++;
-                const int ret = avcodec_send_frame(codec, frame.get());
+                const int ret = ffmpeg().avcodec_send_frame(codec, frame.get());
                 if (ret < 0) fail("encoding failed", ret);
                 drain();
             } catch (...) {
@@ -382,13 +384,13 @@ struct VideoWriter::State {
     // Hands what the encoder has ready to the muxer.
     void drain() {
         for (;;) {
-            const int ret = avcodec_receive_packet(codec, packet);
+            const int ret = ffmpeg().avcodec_receive_packet(codec, packet);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
             if (ret < 0) fail("encoding failed", ret);
             packet->duration = 1;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            ffmpeg().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int w = av_interleaved_write_frame(format, packet);
+            const int w = ffmpeg().av_interleaved_write_frame(format, packet);
             if (w < 0) fail("write failed", w);
         }
     }
@@ -397,9 +399,9 @@ struct VideoWriter::State {
 VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSettings& settings)
     : state_(std::make_unique<State>(settings.size)) {
     auto& s = *state_;
-    av_log_set_level(AV_LOG_ERROR);
+    ffmpeg().av_log_set_level(AV_LOG_ERROR);
     const std::string codecName = settings.codec.empty() ? defaultCodec(settings.container, settings.lossless) : settings.codec;
-    const AVCodec* codec = avcodec_find_encoder_by_name(codecName.c_str());
+    const AVCodec* codec = ffmpeg().avcodec_find_encoder_by_name(codecName.c_str());
     if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
         throw InputError(fmt::format("{}: this FFmpeg has no video encoder '{}'", output.string(), codecName));
     }
@@ -420,15 +422,15 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
     if (settings.container == Container::Mp4 && !s.file->seekable()) {
         throw InputError(s.file->describe("cannot write", "an MP4 needs a file it can seek in (MKV and WebM can go to a pipe)"));
     }
-    int ret = avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
+    int ret = ffmpeg().avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
                                              s.file->writePath().c_str());
     if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);
     // The same show makes the same file: Matroska's segment and track IDs follow from the
     // stream instead of being drawn at random, and no library version is written.
     s.format->flags |= AVFMT_FLAG_BITEXACT;
 
-    s.codec = avcodec_alloc_context3(codec);
-    s.packet = av_packet_alloc();
+    s.codec = ffmpeg().avcodec_alloc_context3(codec);
+    s.packet = ffmpeg().av_packet_alloc();
     if (s.codec == nullptr || s.packet == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
     const OutputSize size = settings.size;
     s.codec->width = size.width();
@@ -455,40 +457,40 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
 
     AVDictionary* options = nullptr;
     if (codecName == "libx264") {
-        av_dict_set(&options, "preset", "veryfast", 0);
-        av_dict_set(&options, "tune", "animation", 0);
-        av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
+        ffmpeg().av_dict_set(&options, "preset", "veryfast", 0);
+        ffmpeg().av_dict_set(&options, "tune", "animation", 0);
+        ffmpeg().av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
         // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
         // each other: one B-frame encodes nearly twice as fast for a fifth more bytes. Frame
         // threads stay deterministic (x264's default, said here so that it stays so): the same
         // show makes the same pictures on every run, whatever the number of threads, and the
         // same bytes where that number is the same (x264 writes it in its settings note).
-        av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
+        ffmpeg().av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
     } else if (codecName == "libx264rgb") {
-        av_dict_set(&options, "preset", "veryfast", 0);
-        av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
+        ffmpeg().av_dict_set(&options, "preset", "veryfast", 0);
+        ffmpeg().av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
     } else if (codecName == "libvpx-vp9") {
-        av_dict_set(&options, "deadline", "realtime", 0);
-        av_dict_set(&options, "cpu-used", "8", 0);
-        av_dict_set(&options, "row-mt", "1", 0);
+        ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
+        ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+        ffmpeg().av_dict_set(&options, "row-mt", "1", 0);
         if (settings.lossless) {
-            av_dict_set(&options, "lossless", "1", 0);
+            ffmpeg().av_dict_set(&options, "lossless", "1", 0);
         } else {
-            av_dict_set(&options, "crf", "30", 0);
-            av_dict_set(&options, "b", "0", 0);
+            ffmpeg().av_dict_set(&options, "crf", "30", 0);
+            ffmpeg().av_dict_set(&options, "b", "0", 0);
         }
     } else if (codecName == "ffv1") {
-        av_dict_set(&options, "level", "3", 0);
-        av_dict_set(&options, "slices", "4", 0);
-        av_dict_set(&options, "slicecrc", "1", 0);
+        ffmpeg().av_dict_set(&options, "level", "3", 0);
+        ffmpeg().av_dict_set(&options, "slices", "4", 0);
+        ffmpeg().av_dict_set(&options, "slicecrc", "1", 0);
     }
-    ret = avcodec_open2(s.codec, codec, &options);
-    av_dict_free(&options);
+    ret = ffmpeg().avcodec_open2(s.codec, codec, &options);
+    ffmpeg().av_dict_free(&options);
     if (ret < 0) s.fail(fmt::format("the encoder '{}' refused the settings", codecName), ret);
 
-    s.stream = avformat_new_stream(s.format, nullptr);
+    s.stream = ffmpeg().avformat_new_stream(s.format, nullptr);
     if (s.stream == nullptr) s.fail("cannot set up the container", AVERROR(ENOMEM));
-    ret = avcodec_parameters_from_context(s.stream->codecpar, s.codec);
+    ret = ffmpeg().avcodec_parameters_from_context(s.stream->codecpar, s.codec);
     if (ret < 0) s.fail("cannot set up the container", ret);
     s.stream->time_base = s.codec->time_base;
     s.stream->avg_frame_rate = s.codec->framerate;
@@ -497,12 +499,12 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
 
     s.spare.push_back(s.newFrame());
 
-    ret = avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
+    ret = ffmpeg().avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) s.fail("cannot create", ret);
     AVDictionary* muxOptions = nullptr;
-    if (settings.container == Container::Mp4 && !s.file->direct()) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    ret = avformat_write_header(s.format, &muxOptions);
-    av_dict_free(&muxOptions);
+    if (settings.container == Container::Mp4 && !s.file->direct()) ffmpeg().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    ret = ffmpeg().avformat_write_header(s.format, &muxOptions);
+    ffmpeg().av_dict_free(&muxOptions);
     if (ret < 0) s.fail("cannot write", ret);
     s.headerWritten = true;
 }
@@ -524,7 +526,7 @@ void VideoWriter::frameCompleted(const machine::Frame& frame) {
         }
     }
     if (!out) out = s.newFrame();
-    const int ret = av_frame_make_writable(out.get());
+    const int ret = ffmpeg().av_frame_make_writable(out.get());
     if (ret < 0) s.fail("encoding failed", ret);
     if (s.indexed && frame.vga != nullptr && captureIndexed(*frame.vga, s.picture)) {
         s.yuv.convert(s.picture, {out->data[0], out->data[1], out->data[2]}, {out->linesize[0], out->linesize[1], out->linesize[2]});
@@ -551,13 +553,13 @@ void VideoWriter::finish() {
     auto& s = *state_;
     s.stopEncoder();
     if (s.failure) std::rethrow_exception(s.failure);
-    int ret = avcodec_send_frame(s.codec, nullptr);
+    int ret = ffmpeg().avcodec_send_frame(s.codec, nullptr);
     if (ret < 0 && ret != AVERROR_EOF) s.fail("encoding failed", ret);
     s.drain();
-    ret = av_write_trailer(s.format);
+    ret = ffmpeg().av_write_trailer(s.format);
     if (ret < 0) s.fail("write failed", ret);
     if (s.format->pb->error < 0) s.fail("write failed", s.format->pb->error);
-    ret = avio_closep(&s.format->pb);
+    ret = ffmpeg().avio_closep(&s.format->pb);
     if (ret < 0) s.fail("write failed", ret);
     s.file->commit();
 }

@@ -1,20 +1,18 @@
-// The window player's SDL functions for the stand-alone player, which links no SDL: the first
-// SDL_Init loads the system's libSDL2 and every call goes through it. Where SDL cannot be
-// loaded, SDL_Init fails with the loader's reason, so the player plays in the terminal; the
-// player itself needs only the C library to start.
+// The window player's SDL functions, for retrace and the stand-alone player, which link no SDL:
+// the first SDL_Init loads the system's libSDL2 and every call goes through it. Where SDL cannot
+// be loaded, SDL_Init fails with a reason that names the package to install, so the show plays
+// in the terminal; the programs themselves start without SDL.
 //
-// Only the functions the window player calls are here; a new call there is a link error here.
+// Only the functions the hosts call are here; a new call there is a link error here.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "host/dynamic_library.hpp"
 
-// SDL 2.0.5 is the first with every function below.
-constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
+namespace {
 
 #define RETRACE_SDL_FUNCTIONS(X)                                                                                       \
     X(SDL_Init)                                                                                                        \
@@ -45,7 +43,8 @@ constexpr const char* kLibraries[] = {"libSDL2-2.0.so.0", "libSDL2.so"};
     X(SDL_RegisterEvents)                                                                                              \
     X(SDL_PushEvent)                                                                                                   \
     X(SDL_PollEvent)                                                                                                   \
-    X(SDL_WaitEventTimeout)
+    X(SDL_WaitEventTimeout)                                                                                            \
+    X(SDL_ShowSimpleMessageBox)
 
 struct Sdl {
 #define RETRACE_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -57,18 +56,16 @@ struct Sdl {
 
 Sdl load() {
     Sdl sdl;
-    void* library = nullptr;
-    for (const char* name : kLibraries) {
-        library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
-        if (sdl.error.empty()) sdl.error = std::string("SDL cannot be loaded: ") + ::dlerror();
+    // SDL 2.0.5 is the first with every function above.
+    void* library = retrace::host::openLibrary("sdl", {"libSDL2-2.0.so.0", "libSDL2.so"}, sdl.error);
+    if (library == nullptr) {
+        sdl.error = "SDL 2 is not installed (" + sdl.error + "): install the Debian package libsdl2-2.0-0";
+        return sdl;
     }
-    if (library == nullptr) return sdl;
 #define RETRACE_SDL_RESOLVE(name)                                                                                      \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(::dlsym(library, #name));                                          \
+    sdl.name = reinterpret_cast<decltype(sdl.name)>(retrace::host::librarySymbol(library, #name));                     \
     if (sdl.name == nullptr) {                                                                                         \
         sdl.error = "the system's SDL is older than 2.0.5: it has no " #name;                                          \
-        ::dlclose(library);                                                                                            \
         return sdl;                                                                                                    \
     }
     RETRACE_SDL_FUNCTIONS(RETRACE_SDL_RESOLVE)
@@ -83,11 +80,12 @@ const Sdl& sdl() {
     return loaded;
 }
 
-// Every call but SDL_Init, SDL_GetError, SDL_SetHint and SDL_Quit comes after SDL_Init succeeded.
+// Every call but SDL_Init, SDL_GetError, SDL_SetHint, SDL_Quit and SDL_ShowSimpleMessageBox comes
+// after SDL_Init succeeded.
 const Sdl& ready() {
     const Sdl& s = sdl();
     if (!s.loaded) {
-        std::fputs("retrace-player: an SDL function was called without SDL\n", stderr);
+        std::fputs("retrace: an SDL function was called without SDL\n", stderr);
         std::abort();
     }
     return s;
@@ -147,5 +145,10 @@ Uint32 SDL_RegisterEvents(int count) { return ready().SDL_RegisterEvents(count);
 int SDL_PushEvent(SDL_Event* event) { return ready().SDL_PushEvent(event); }
 int SDL_PollEvent(SDL_Event* event) { return ready().SDL_PollEvent(event); }
 int SDL_WaitEventTimeout(SDL_Event* event, int timeout) { return ready().SDL_WaitEventTimeout(event, timeout); }
+
+// Needs no SDL_Init: the one call that may come without a window, to tell a desktop user why.
+int SDL_ShowSimpleMessageBox(Uint32 flags, const char* title, const char* message, SDL_Window* window) {
+    return sdl().loaded ? sdl().SDL_ShowSimpleMessageBox(flags, title, message, window) : -1;
+}
 
 }  // extern "C"
