@@ -14,10 +14,7 @@ constexpr std::uint8_t kCrtcStartHigh = 0x0C;
 constexpr std::uint8_t kCrtcStartLow = 0x0D;
 constexpr std::uint8_t kCrtcLineCompare = 0x18;
 
-// 6-bit DAC value to 8-bit output.
-constexpr std::uint8_t expand(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
+constexpr std::uint8_t expand(std::uint8_t v) { return dacTo8(v); }
 
 }  // namespace
 

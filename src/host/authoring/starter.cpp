@@ -63,6 +63,12 @@ IndexedImage blankBitmap() {
 class Face {
 public:
     explicit Face(const fs::path& path) {
+        std::error_code missing;
+        if (!fs::exists(path, missing)) {
+            throw InputError(fmt::format("{}: the font the starter's glyphs are rendered from is missing: install the "
+                                         "Debian package fonts-dejavu-core",
+                                         path.string()));
+        }
         if (FT_Init_FreeType(&library_) != 0) throw InputError("FreeType does not start");
         if (FT_New_Face(library_, path.c_str(), 0, &face_) != 0) {
             FT_Done_FreeType(library_);

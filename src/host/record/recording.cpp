@@ -2,8 +2,11 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +17,7 @@
 #include "host/record/gif_writer.hpp"
 #include "host/record/progress.hpp"
 #include "host/record/rates.hpp"
+#include "machine/palettes.hpp"
 #include "machine/vga.hpp"
 
 namespace retrace::host::record {
@@ -127,6 +131,39 @@ void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const 
     png.aspectX = size.physX();
     png.aspectY = size.physY();
     writePng(out, scaler.scale(rgb), size.width(), size.height(), png);
+}
+
+void writeThumbnail(ImageSpan image, int width, const std::string& out, const std::string& inputFile) {
+    namespace field = player::content::field;
+    refuseInputAsOutput(out, inputFile);
+    constexpr int kColumns = 320;
+    constexpr int kRows = 200;
+    const int height = width * 3 / 4;
+    const std::uint8_t* picture = image.data() + field::kPicture;
+    const std::uint8_t* palette = image.data() + field::kPicturePalette;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const int top = y * kRows / height;
+        const int bottom = std::max(top + 1, (y + 1) * kRows / height);
+        for (int x = 0; x < width; ++x) {
+            const int left = x * kColumns / width;
+            const int right = std::max(left + 1, (x + 1) * kColumns / width);
+            std::array<unsigned, 3> sum{};
+            for (int row = top; row < bottom; ++row) {
+                for (int column = left; column < right; ++column) {
+                    const std::uint8_t* entry = palette + 3 * picture[row * kColumns + column];
+                    for (int c = 0; c < 3; ++c) sum[c] += machine::dacTo8(entry[c] & 0x3F);  // the DAC keeps 6 bits
+                }
+            }
+            const unsigned count = static_cast<unsigned>((bottom - top) * (right - left));
+            std::uint8_t* pixel = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+        }
+    }
+    PngOptions png;
+    png.aspectX = 1;
+    png.aspectY = 1;
+    writePng(out, rgb.data(), width, height, png);
 }
 
 void shot(ImageSpan image, const ShotRequest& request) {

@@ -53,6 +53,12 @@ struct ShotRequest {
 // a PNG with its pixel aspect in pHYs. Throws InputError when the recording has no such frame.
 void shot(ImageSpan image, const ShotRequest& request);
 
+// The intro's picture in its own palette as a PNG of `width` x 3/4 of it (square pixels, each
+// the mean of the picture's pixels it covers): what file managers show for an intro.
+inline constexpr int kMinThumbnail = 16;
+inline constexpr int kMaxThumbnail = 2048;
+void writeThumbnail(ImageSpan image, int width, const std::string& out, const std::string& inputFile);
+
 // The PNG of one RGB frame (640x400) at a size, as shot writes it.
 void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const OutputOptions& output);
 
