@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place: the retrace program, its man page, bash, zsh and fish
-# completions, a desktop entry that opens intros with retrace, and the icon.
+# completions, a desktop entry that opens intros with retrace, the file type of intros named
+# for retrace, a thumbnailer that shows an intro's picture in file managers, and the icon.
 #
 # The man page and the completions are written by retrace_generate_docs from the command line
 # the program parses with; the icon is drawn by retrace_generate_icon.
@@ -62,6 +63,9 @@ install(FILES "${RETRACE_BASH_COMPLETION}" DESTINATION "${RETRACE_BASH_COMPLETIO
 install(FILES "${RETRACE_ZSH_COMPLETION}" DESTINATION "${RETRACE_ZSH_COMPLETION_DIR}")
 install(FILES "${RETRACE_FISH_COMPLETION}" DESTINATION "${RETRACE_FISH_COMPLETION_DIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/retrace.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/retrace-mime.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages"
+        RENAME retrace.xml)
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/retrace.thumbnailer" DESTINATION "${CMAKE_INSTALL_DATADIR}/thumbnailers")
 foreach(size ${icon_sizes})
   install(FILES "${docs_dir}/icons/${size}x${size}/retrace.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")

@@ -1,4 +1,5 @@
-// retrace bundle FILE -o NAME: an executable that plays one intro by itself.
+// retrace bundle [FILE] -o NAME: an executable that plays one intro (the built-in one by default)
+// by itself.
 // retrace bundle --info NAME: what a bundle carries.
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "host/builtin_intro.hpp"
 #include "host/bundle_writer.hpp"
 #include "host/errors.hpp"
 #include "host/output_place.hpp"
@@ -24,12 +26,22 @@ Command addBundleCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "bundle",
         "Write a stand-alone player that carries an intro and plays it when run (it needs only the C library)");
-    cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
-    auto* out = cmd->add_option("-o,--output", args->out, "The executable to write")->check(nonEmptyName());
+    cmd->add_option("FILE", args->file, std::string(kImageInputHelp) + "; default: the built-in intro")
+        ->check(nonEmptyName());
+    auto* out = cmd->add_option("-o,--output", args->out,
+                                "The executable to write (named NAME.intro, desktops open it with retrace)")
+                    ->check(nonEmptyName());
     cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
     return {cmd, [args] {
-                if (args->info) return bundleInfo(args->file);
+                if (args->info) {
+                    if (args->file.empty()) throw host::InputError("bundle: --info needs the bundle FILE to look into");
+                    return bundleInfo(args->file);
+                }
                 if (args->out.empty()) throw host::InputError("bundle: name the executable to write with -o NAME");
+                if (args->file.empty()) {
+                    host::writeBundle(host::builtinIntro(), args->out);
+                    return 0;
+                }
                 const auto found = host::resolveImage(args->file);
                 const std::filesystem::path input = found.file;
                 host::refuseInputAsOutput(args->out, std::span(&input, 1));

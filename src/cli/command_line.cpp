@@ -64,6 +64,9 @@ int runCommandLine(CommandLine& commandLine, int argc, char** argv) {
             if (*command.app) return finishOutput(command.run());
         }
         return finishOutput(commandLine.playDefault());
+    } catch (const CLI::ParseError& e) {
+        // A command's own check of how its options go together.
+        return finishOutput(reportFailure(fmt::format("{} (retrace --help tells more)", e.what()), kExitUsage));
     } catch (const host::InputError& e) {
         return finishOutput(reportFailure(e.what(), kExitFailed));
     } catch (const std::filesystem::filesystem_error& e) {

@@ -11,6 +11,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/process_io.hpp"
 #include "host/atomic_file.hpp"
 #include "host/authoring/live_sources.hpp"
 #include "host/builtin_intro.hpp"
@@ -36,6 +37,7 @@ struct PlayArgs {
     std::string record;    // a recording of the session, made when it ends
     std::string shots;     // where the window's screenshot key writes
     bool watch = false;    // a source folder, packed again on every save
+    bool dialog = false;   // failures shown in a dialog too (started from a desktop)
 };
 
 constexpr std::string_view kWindowKeysHelp =
@@ -58,6 +60,9 @@ void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_option("--record", args.record,
                    "When the show ends, record it from its keys to this output as record -o does (its format "
                    "from the name), headless, with 2 s of the end screen");
+    app.add_flag("--dialog", args.dialog,
+                 "Also show a failure in a dialog box when standard error is no terminal (for launchers such as the "
+                 "desktop entry)");
 }
 
 // Writes the session's keys as a key script, whole or not at all.
@@ -152,7 +157,10 @@ Command addPlayCommand(CLI::App& app) {
                   "FILE is a source folder: pack it again on every save and start the show again in the same window "
                   "or terminal; a save that does not pack keeps the last good intro, with the error shown over it");
     cmd->footer(std::string(kWindowKeysHelp));
-    return {cmd, [args] { return args->watch ? playWatching(*args) : playFile(args->file, *args); }};
+    return {cmd, [args] {
+                if (args->dialog) reportFailuresInDialog();
+                return args->watch ? playWatching(*args) : playFile(args->file, *args);
+            }};
 }
 
 Action addDefaultPlay(CLI::App& app) {
@@ -163,6 +171,7 @@ Action addDefaultPlay(CLI::App& app) {
         app.add_option("FILE", args->file, std::string(kImageInputHelp) + ": plays it as play FILE does")->check(nonEmptyName());
     addPlayOptions(app, *args);
     return [args, file] {
+        if (args->dialog) reportFailuresInDialog();
         if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
             return play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);

@@ -10,7 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "host/window/window_player.hpp"
+
 namespace retrace::cli {
+namespace {
+
+bool dialogs = false;
+
+}  // namespace
+
+void reportFailuresInDialog() { dialogs = true; }
 
 void openStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -38,6 +47,9 @@ int reportFailure(std::string_view message, int status) {
     line += '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+    if (dialogs && ::isatty(STDERR_FILENO) == 0) {
+        host::window::showErrorDialog("retrace", fmt::format("This intro cannot be played.\n\n{}", message));
+    }
     return status;
 }
 

@@ -15,6 +15,10 @@ inline constexpr int kExitUsage = 2;   // the command line itself is wrong
 // is reported rather than passed over. Call first.
 void openStandardDescriptors();
 
+// Failures reported from here on also show in a dialog box when standard error is no terminal:
+// for runs started from a desktop, whose user never sees standard error.
+void reportFailuresInDialog();
+
 // "retrace: MESSAGE" as one line (control characters shown escaped); returns status.
 int reportFailure(std::string_view message, int status);
 

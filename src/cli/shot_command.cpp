@@ -11,7 +11,6 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/record_options.hpp"
-#include "host/errors.hpp"
 #include "host/record/output_size.hpp"
 #include "host/record/recording.hpp"
 
@@ -49,7 +48,7 @@ std::string thumbnailImage(ImageBytes::Span image, const std::string& inputFile,
 
 int shot(const ShotArgs& args) {
     if (!args.frame && args.thumbnail == 0) {
-        throw host::InputError("shot: name the frame with --frame N, or ask for the picture with --thumbnail SIZE");
+        throw CLI::RequiredError("--frame N (or --thumbnail SIZE)");
     }
     const auto one = [&args](ImageBytes::Span image, const std::string& inputFile, const std::string& out) {
         return args.thumbnail != 0 ? thumbnailImage(image, inputFile, args, out) : shotImage(image, inputFile, args, out);

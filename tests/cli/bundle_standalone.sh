@@ -51,5 +51,6 @@ wait_for 15 shows || fail "the bundle does not play in the bare root: $(pane | h
 tmux -L "$test_tmux" send-keys Escape
 wait_for 15 pane_has "EXIT=0" || fail "Esc did not end the show in the bare root: $(pane)"
 pane_has "RETRACE END" || fail "no end screen in the bare root: $(pane)"
-pane_has "cannot open a window (SDL cannot be loaded" || fail "no word of the missing SDL: $(pane)"
+pane_has "cannot open a window (SDL 2 is not installed" || fail "no word of the missing SDL: $(pane)"
+pane_has "install the Debian package libsdl2-2.0-0" || fail "the missing SDL's package is not named: $(pane)"
 echo "bundle standalone: ok"

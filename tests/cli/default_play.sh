@@ -45,9 +45,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY setsid "$retrace" test.img </dev/null >out 2>e
 [ "$status" = 1 ] && grep -q "no terminal to play in" err || fail "retrace IMAGE: exit $status, $(cat err)"
 
 # --version: the version, and the commit when built from a git checkout.
-version=$("$retrace" --version)
+version=$("$retrace" --version | head -1)
 [[ $version =~ ^retrace\ [0-9]+\.[0-9]+\.[0-9]+\ \(commit\ ([0-9a-f]{12}(-dirty)?|unknown)\)$ ]] ||
   fail "--version: '$version'"
+# and the licence, in one line.
+[ "$("$retrace" --version | sed -n 2p)" = "License GPL-2.0-or-later: free to share and change; there is NO WARRANTY." ] ||
+  fail "--version does not say the licence: $("$retrace" --version)"
 if head=$(git -C "$RETRACE_SOURCE" rev-parse --short=12 HEAD 2>/dev/null); then
   [[ $version == *"(commit $head"* ]] || fail "--version: '$version', the checkout is at $head"
 fi

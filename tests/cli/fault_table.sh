@@ -55,7 +55,8 @@ cases=$(cat <<'EOF'
 2 | IMAGE: an empty name                         | record '' -o w.rgb
 2 | --output: an empty name                      | record show.img -o ''
 2 | FOLDER: an empty name                        | unpack show.img ''
-2 | --frame is required                          | shot show.img -o s.png
+2 | --frame N (or --thumbnail SIZE) is required  | shot show.img -o s.png
+2 | 4 is less than the least, 16                 | shot show.img --thumbnail 4 -o s.png
 2 | --bogus                                      | info show.img --bogus
 1 | show.img: is the input show.img              | record show.img -o show.img --frames 3
 1 | show-link.png: is the input show.img         | shot show.img --frame 3 -o show-link.png

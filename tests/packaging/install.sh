@@ -47,9 +47,67 @@ for dir in "$root"/share/icons/hicolor/*x*/; do
 done
 [ -s "$root/share/icons/hicolor/48x48/apps/retrace.png" ] || fail "no 48x48 icon"
 
-# The desktop entry opens files with retrace; desktop-file-validate where it is installed.
-grep -qx 'Exec=retrace -- %f' "$root/share/applications/retrace.desktop" || fail "desktop entry Exec"
+# The desktop entry opens files with retrace, saying in a dialog why one cannot play;
+# desktop-file-validate where it is installed.
+desktop="$root/share/applications/retrace.desktop"
+grep -qx 'Exec=retrace play --dialog -- %f' "$desktop" || fail "desktop entry Exec"
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$root/share/applications/retrace.desktop" || fail "desktop entry"
+  desktop-file-validate "$desktop" || fail "desktop entry"
 fi
+[ -s "$root/share/mime/packages/retrace.xml" ] || fail "not installed: the shared-mime-info file"
+[ -s "$root/share/thumbnailers/retrace.thumbnailer" ] || fail "not installed: the thumbnailer"
+
+# It claims DOS programs and intros named NAME.intro, and no other binary file: after the
+# databases are updated as a package's triggers do, the desktop's default for those is retrace
+# and for programs, libraries, disk images and plain data it is not.
+claims="application/x-ms-dos-executable;application/x-retrace-intro;"
+[ "$(sed -n 's/^MimeType=//p' "$desktop")" = "$claims" ] || fail "desktop entry claims: $(grep MimeType "$desktop")"
+if command -v update-mime-database >/dev/null && command -v update-desktop-database >/dev/null &&
+  command -v xdg-mime >/dev/null; then
+  share="$work/share"
+  mkdir -p "$share/mime/packages" "$share/applications" "$work/home"
+  cp /usr/share/mime/packages/freedesktop.org.xml "$root/share/mime/packages/retrace.xml" "$share/mime/packages/"
+  update-mime-database "$share/mime" || fail "update-mime-database refuses retrace.xml"
+  cp "$desktop" "$share/applications/"
+  update-desktop-database "$share/applications" 2>/dev/null
+  default_for() { XDG_DATA_DIRS="$share" XDG_DATA_HOME="$work/home" XDG_CONFIG_HOME="$work/home" xdg-mime query default "$1"; }
+  [ "$(default_for application/x-retrace-intro)" = retrace.desktop ] || fail "intros do not open with retrace"
+  for type in application/x-executable application/x-pie-executable application/x-sharedlib \
+    application/octet-stream application/x-raw-disk-image; do
+    [ "$(default_for "$type")" != retrace.desktop ] || fail "retrace claims $type"
+  done
+  if command -v gio >/dev/null; then
+    head -c 4096 /dev/urandom >"$work/any.intro"
+    type=$(XDG_DATA_DIRS="$share" gio info -a standard::content-type "$work/any.intro" | sed -n 's/^ *standard::content-type: //p')
+    [ "$type" = application/x-retrace-intro ] || fail "NAME.intro is $type"
+  fi
+fi
+
+# The thumbnailer, run as a file manager runs it (%s the size, %i the file, %o the PNG to
+# write): a bundle, a content image and a DOS program carrying the same intro give the same
+# picture, 4:3 at the size asked; a file with no intro gives no picture and a failure.
+read -ra thumbnailer <<<"$(sed -n 's/^Exec=//p' "$root/share/thumbnailers/retrace.thumbnailer")"
+thumbnail() {  # SIZE IN OUT
+  local word words=()
+  for word in "${thumbnailer[@]}"; do
+    word=${word//%s/$1}
+    word=${word//%i/$2}
+    words+=("${word//%o/$3}")
+  done
+  PATH="$root/bin:$PATH" "${words[@]}"
+}
+"$root/bin/retrace" bundle -o "$work/show.intro" || fail "bundle of the built-in intro"
+"$root/bin/retrace" extract "$work/show.intro" -o "$work/image.intro" >/dev/null || fail "extract"
+{ head -c 3000 /dev/urandom; cat "$work/image.intro"; head -c 500 /dev/urandom; } >"$work/INTRO.EXE"
+for input in show.intro image.intro INTRO.EXE; do
+  thumbnail 128 "$work/$input" "$work/$input.png" || fail "thumbnailer on $input"
+  cmp -s "$work/show.intro.png" "$work/$input.png" || fail "thumbnail of $input differs from the bundle's"
+done
+if command -v identify >/dev/null; then
+  [ "$(identify -format '%wx%h' "$work/show.intro.png")" = 128x96 ] || fail "thumbnail is $(identify -format '%wx%h' "$work/show.intro.png")"
+  [ "$(identify -format '%k' "$work/show.intro.png")" -gt 64 ] || fail "the thumbnail is not the picture"
+fi
+head -c 200000 /dev/urandom >"$work/noise.intro"
+if thumbnail 128 "$work/noise.intro" "$work/noise.png" 2>/dev/null; then fail "a thumbnail of noise"; fi
+[ ! -e "$work/noise.png" ] || fail "a failed thumbnail left a file"
 echo "install: ok"

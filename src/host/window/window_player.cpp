@@ -434,6 +434,11 @@ std::filesystem::path shotPath(const WindowOptions& options, std::uint64_t frame
     return options.shotsDir / fmt::format("{}-{:06}.png", options.shotName, frame);
 }
 
+bool showErrorDialog(const std::string& title, const std::string& message) {
+    if (!displayAvailable()) return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr) == 0;
+}
+
 bool displayAvailable() {
     const auto set = [](const char* name) {
         const char* v = std::getenv(name);

@@ -64,6 +64,10 @@ std::vector<std::string> statusRows(std::string_view text);
 // True when the environment names a display server to open a window on.
 bool displayAvailable();
 
+// Shows message in a dialog box titled title, for a user started from a desktop with no
+// terminal to read. False where no dialog could be shown (no SDL, no display).
+bool showErrorDialog(const std::string& title, const std::string& message);
+
 // nullopt when no window can be opened (the reason is in `why`).
 std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::content::kImageSize> image,
                                          machine::ConsoleOutput* console, const WindowOptions& options, std::string& why);
