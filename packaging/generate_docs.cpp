@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "cli/command_line.hpp"
+#include "cli/checked_input.hpp"
+#include "cli/process_io.hpp"
 #include "version.hpp"
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
@@ -39,13 +41,8 @@ struct Cmd {
     std::vector<Opt> positionals;
 };
 
-// Options whose value names a file or folder to write or read.
-bool takesPath(const std::vector<std::string>& names) {
-    for (const auto& name : names) {
-        if (name == "--output") return true;
-    }
-    return false;
-}
+// Options whose value names a file or folder to write or read: their type is PATH.
+bool takesPath(const std::string& type) { return type.starts_with(retrace::cli::kPathType); }
 
 std::vector<std::string> choicesOf(const std::string& type) {
     std::vector<std::string> choices;
@@ -84,7 +81,7 @@ Cmd describe(const CLI::App& app, std::string name) {
         if (option->get_items_expected_max() == 0) {  // a flag
             opt.value = Value::None;
             opt.type.clear();
-        } else if (takesPath(opt.names)) {
+        } else if (takesPath(opt.type)) {
             opt.value = Value::File;
         } else if (opt.choices = choicesOf(opt.type); !opt.choices.empty()) {
             opt.value = Value::Choice;
@@ -208,16 +205,15 @@ std::string manPage(CommandLine& commandLine) {
     for (const auto& example : kExamples) {
         out += fmt::format(".TP\n.B {}\n{}\n", roff(example.command), roff(example.what));
     }
-    out += ".SH EXIT STATUS\n"
-           "Playing an intro exits with the code its program ends with: 0 for every intro that keeps the "
-           "player's limits. Bad input, such as a missing file or an option out of range, gives one line on "
-           "standard error and exit code 1; a command line that cannot be parsed, a line naming the fault and a "
-           "code above 100. \\fBretrace check\\fR exits with 1 when an intro breaks a limit. Ctrl+C ends "
-           "the program at once, as the interrupt signal does.\n";
+    out += fmt::format(".SH EXIT STATUS\n{}\n.PP\nPlaying an intro exits with the code its program ends with, 0 for "
+                       "every intro that keeps the player's limits. Closing the window exits with 0; Ctrl+C ends the "
+                       "program at once, as the interrupt signal does.\n",
+                       roff(retrace::cli::kExitStatusText));
     out += ".SH ENVIRONMENT\n"
            ".TP\n.B DISPLAY\\fR, \\fBWAYLAND_DISPLAY\nWhere neither is set, retrace plays in the terminal.\n"
-           ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: the terminal takes 24\\-bit colour.\n";
-    out += ".SH SEE ALSO\n.BR ffmpeg (1)\n";
+           ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: the terminal takes 24\\-bit colour.\n"
+           ".TP\n.B RETRACE_HIDE_LIBRARIES\nA comma\\-separated list of \\fBsdl\\fR and \\fBffmpeg\\fR: those "
+           "libraries, which retrace loads when a window or a video first needs them, are taken as not installed.\n";
     return out;
 }
 

@@ -30,6 +30,7 @@ Command addBundleCommand(CLI::App& app) {
         ->check(nonEmptyName());
     auto* out = cmd->add_option("-o,--output", args->out,
                                 "The executable to write (named NAME.intro, desktops open it with retrace)")
+                    ->type_name(kPathType)
                     ->check(nonEmptyName());
     cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
     return {cmd, [args] {

@@ -16,4 +16,8 @@ CLI::Validator realNumber(double min, double max);
 // Any name but the empty one.
 CLI::Validator nonEmptyName();
 
+// The type name of every option whose value is a file or folder: --help shows it, and the shell
+// completions offer file names for it.
+inline constexpr const char* kPathType = "PATH";
+
 }  // namespace retrace::cli

@@ -21,9 +21,7 @@ std::unique_ptr<CommandLine> makeCommandLine() {
     app.set_version_flag("--version", fmt::format("retrace {} (commit {})\n{}", kVersion, kGitCommit, kLicenceLine),
                          "Print the version, the commit it was built from and the licence, and exit");
     app.require_subcommand(0, 1);
-    app.footer(
-        "Exit status: 0 done; 1 failed, with one line on standard error saying what, where and why (check: a limit "
-        "is broken); 2 the command line is wrong.");
+    app.footer(fmt::format("Exit status: {}", kExitStatusText));
 
     commandLine->playDefault = addDefaultPlay(app);
     commandLine->commands = {

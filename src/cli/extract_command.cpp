@@ -39,7 +39,7 @@ Command addExtractCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand(
         "extract", "Find the content image inside a larger file (such as a DOS program) and write it out");
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
-    cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "Content image to write")->type_name(kPathType)->required()->check(nonEmptyName());
     return {cmd, [args] { return extract(*args); }};
 }
 

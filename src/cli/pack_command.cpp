@@ -44,7 +44,7 @@ Command addPackCommand(CLI::App& app) {
     auto args = std::make_shared<PackArgs>();
     auto* cmd = app.add_subcommand("pack", "Make a content image from an intro's sources (a folder with intro.toml)");
     cmd->add_option("FOLDER", args->folder, "Source folder, or its manifest file")->required()->check(nonEmptyName());
-    cmd->add_option("-o,--output", args->out, "Content image to write")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "Content image to write")->type_name(kPathType)->required()->check(nonEmptyName());
     cmd->add_flag("--quantize", args->options.quantize,
                   "Take an RGB picture.png, numbering its colours in order of first appearance (otherwise refused)");
     cmd->add_flag("--keep-broken-limits", args->options.keepBrokenLimits,

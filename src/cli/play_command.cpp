@@ -53,13 +53,16 @@ void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--stats", args.stats, "At the end, print frame timing and CPU use of the window to standard error");
     app.add_option("--save-keys", args.saveKeys,
                    "At the end, write the keys the show was given, with their frames, to this file in the --keys "
-                   "notation (record --keys-file FILE replays the session frame for frame)");
+                   "notation (record --keys-file FILE replays the session frame for frame)")
+        ->type_name(kPathType);
     app.add_option("--shots", args.shots,
                    "Folder for the window's screenshots (F12 or Ctrl+F5: the frame on screen as retrace shot "
-                   "writes it, NAME-FRAME.png; default: the current folder)");
+                   "writes it, NAME-FRAME.png; default: the current folder)")
+        ->type_name(kPathType);
     app.add_option("--record", args.record,
                    "When the show ends, record it from its keys to this output as record -o does (its format "
-                   "from the name), headless, with 2 s of the end screen");
+                   "from the name), headless, with 2 s of the end screen")
+        ->type_name(kPathType);
     app.add_flag("--dialog", args.dialog,
                  "Also show a failure in a dialog box when standard error is no terminal (for launchers such as the "
                  "desktop entry)");

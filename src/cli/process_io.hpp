@@ -9,6 +9,10 @@ namespace retrace::cli {
 // Exit statuses, as --help states them.
 inline constexpr int kExitFailed = 1;  // one line on standard error says what, where and why
 inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+// The statuses in words: the footer of --help and the man page's EXIT STATUS.
+inline constexpr const char* kExitStatusText =
+    "0 done; 1 failed, with one line on standard error saying what, where and why (check: a limit is broken); 2 the "
+    "command line is wrong, with one line naming the fault.";
 
 // Takes descriptors 0-2 where they are closed, so that no file opened later lands there (and
 // receives what is printed). Standard output or error taken here refuses writes, and the loss

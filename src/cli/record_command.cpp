@@ -105,6 +105,7 @@ Command addRecordCommand(CLI::App& app) {
                     "Output; the format follows the name: .mp4 .m4v .mkv .webm (FFmpeg), .gif (50 fps), .apng or "
                     ".png (animated PNG), a folder (numbered PNGs), .rgb .raw or - (raw RGB24 frames; also any "
                     "other name). For several inputs a name with {name}, such as 'out/{name}.mp4'")
+        ->type_name(kPathType)
         ->required()
         ->check(nonEmptyName());
     cmd->add_option("--format", args->format,

@@ -59,6 +59,7 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
     cmd.add_option("--keys-file", args.keysFile,
                    "Keys to press from a file in the --keys notation, items separated by commas or white space "
                    "(as play --save-keys writes it)")
+        ->type_name(kPathType)
         ->excludes("--keys");
     cmd.add_option("--hold", args.hold,
                    "Seconds of the end screen after the program ends (default 2 with the automatic Esc, else 0)")

@@ -77,6 +77,7 @@ Command addShotCommand(CLI::App& app) {
         ->check(wholeNumber(host::record::kMinThumbnail, host::record::kMaxThumbnail))
         ->excludes(frame);
     cmd->add_option("-o,--output", args->out, "The PNG file; for several inputs a name with {name}, such as 'shots/{name}.png'")
+        ->type_name(kPathType)
         ->required()
         ->check(nonEmptyName());
     addSizeOptions(*cmd, args->size);

@@ -45,7 +45,9 @@ Command addWebCommand(CLI::App& app) {
         "output folder (an existing one or a name ending in /), index.html, retrace.js, retrace.wasm and intro.img");
     cmd->add_option("IMAGE", args->file, std::string(kImageInputHelp) + "; default: the built-in intro")
         ->check(nonEmptyName());
-    cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")->required()->check(nonEmptyName());
+    cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")
+        ->type_name(kPathType)
+        ->required()->check(nonEmptyName());
     return {cmd, [args] { return web(*args); }};
 }
 

@@ -66,13 +66,37 @@ for case in "${cases[@]}"; do
 done
 complete -p retrace | grep -q -- "-F _retrace" || fail "bash: no completion registered for retrace"
 
+# Every option that --help says takes a PATH completes file names, in each shell.
+path_options=()  # "COMMAND OPTION", COMMAND empty for retrace itself
+for command in "" $commands; do
+  # shellcheck disable=SC2086
+  for option in $("$retrace" $command --help | grep -oE -- '--[a-z][a-z-]* PATH' | cut -d' ' -f1); do
+    path_options+=("$command $option")
+  done
+done
+[ "${#path_options[@]}" -ge 8 ] || fail "--help names only ${#path_options[@]} options that take a PATH"
+for pair in "${path_options[@]}"; do
+  read -r -a words <<<"retrace $pair"
+  got=$(complete_words "${words[@]}" in)
+  [ "$got" = intro.img ] || fail "bash: '${words[*]} in' completes to '$got'"
+done
+
 # zsh and fish read their completions without an error, where they are installed.
 if command -v zsh >/dev/null; then
   zsh -n "$build/packaging/_retrace" || fail "zsh: the completion does not parse"
+  for pair in "${path_options[@]}"; do
+    option=${pair#* }
+    grep -E -- "[{',]$option[]},[]" "$build/packaging/_retrace" | grep -q ":_files' " ||
+      fail "zsh: $pair completes no file names"
+  done
 fi
 if command -v fish >/dev/null; then
   fish --no-config -c "source '$build/packaging/retrace.fish'; complete -C 'retrace rec'" >fish.out ||
     fail "fish: the completion does not load"
   grep -q "^record" fish.out || fail "fish: 'retrace rec' completes to $(cat fish.out)"
+  for pair in "${path_options[@]}"; do
+    got=$(fish --no-config -c "source '$build/packaging/retrace.fish'; complete -C 'retrace $pair in'")
+    [ "$got" = intro.img ] || fail "fish: 'retrace $pair in' completes to '$got'"
+  done
 fi
 echo "completion: ok"
