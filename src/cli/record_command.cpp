@@ -56,6 +56,7 @@ struct RecordArgs {
     bool lossless = false;
     std::string codec;
     bool quiet = false;
+    bool exitText = false;  // the intro's own output to standard output, as at a DOS prompt
 };
 
 host::record::RecordRequest recordRequest(const RecordArgs& args, const std::string& out, const std::string& inputFile) {
@@ -68,6 +69,7 @@ host::record::RecordRequest recordRequest(const RecordArgs& args, const std::str
     request.format = args.format;
     request.quiet = args.quiet;
     request.inputFile = inputFile;
+    request.programOutput = args.exitText;
     return request;
 }
 
@@ -118,6 +120,9 @@ Command addRecordCommand(CLI::App& app) {
                   "(GIF, APNG, PNG and raw are always lossless)");
     cmd->add_option("--codec", args->codec, "FFmpeg encoder for mp4, mkv, webm (default libx264; libvpx-vp9 for webm)");
     cmd->add_flag("-q,--quiet", args->quiet, "No progress line");
+    cmd->add_flag("--exit-text", args->exitText,
+                  "Also print what the intro prints (its exit text) to standard output, as at a DOS prompt (to "
+                  "standard error when the frames go to standard output)");
     addJobsOption(*cmd, args->jobs);
     return {cmd, [args] { return record(*args); }};
 }

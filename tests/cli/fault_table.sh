@@ -117,7 +117,7 @@ done <<<"$cases"
 # A closed standard output is never a file's descriptor: the recording holds only whole frames,
 # and the exit text the intro prints there is reported lost.
 set +e
-"$retrace" record "$t/show.img" -o "$work/closed.rgb" --keys esc@5 -q >&- 2>"$work/err"
+"$retrace" record "$t/show.img" -o "$work/closed.rgb" --keys esc@5 -q --exit-text >&- 2>"$work/err"
 got=$?
 set -e
 [ "$got" -eq 1 ] && grep -q "standard output: write failed" "$work/err" || fail "closed stdout: $got $(cat "$work/err")"

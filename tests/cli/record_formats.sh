@@ -99,4 +99,13 @@ CASES
 [ "$(stat -c %s "$work/s.rgb")" -eq $((70 * 640 * 400 * 3)) ] || fail "--seconds 1"
 "$retrace" record "$work/show.img" -o "$work/k.rgb" --keys esc@9 --hold 1 >/dev/null
 [ "$(stat -c %s "$work/k.rgb")" -eq $(((10 + 70) * 640 * 400 * 3)) ] || fail "--keys esc@9 --hold 1"
+
+# Standard output gets nothing of the intro unless asked: its exit text only with --exit-text
+# (to standard error when the frames take standard output).
+"$retrace" record "$work/show.img" -o "$work/e.gif" --keys esc@9 --hold 0 -q >"$work/stdout"
+[ ! -s "$work/stdout" ] || fail "record wrote the intro's output unasked: $(od -c "$work/stdout" | head -3)"
+"$retrace" record "$work/show.img" -o "$work/e.gif" --keys esc@9 --hold 0 -q --exit-text >"$work/stdout"
+[ -s "$work/stdout" ] || fail "--exit-text printed nothing"
+"$retrace" record "$work/show.img" -o - --keys esc@9 --hold 0 --exit-text 2>"$work/stderr" >/dev/null
+cmp -s "$work/stdout" "$work/stderr" || fail "--exit-text with -o -: not the same text on standard error"
 echo "record_formats: ok"

@@ -24,7 +24,7 @@ struct RecordRequest {
     std::string out;         // a file, a folder, or "-" (standard output)
     std::string format;      // one of formatNames(), or empty: from the output's name
     bool quiet = false;      // no progress line and no summary
-    bool programOutput = true;  // the program's own output to standard output (or error)
+    bool programOutput = false;  // the program's own output to standard output (or error)
     bool notes = true;          // the plan's notes on standard error
     std::string inputFile;      // the file the image came from, never to be the output (empty: none)
 };

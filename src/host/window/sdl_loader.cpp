@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/dynamic_library.hpp"
+#include "host/window/sdl_loader.hpp"
 
 namespace {
 
@@ -92,6 +93,8 @@ const Sdl& ready() {
 }
 
 }  // namespace
+
+bool retrace::host::window::sdlLoaded() { return sdl().loaded; }
 
 extern "C" {
 

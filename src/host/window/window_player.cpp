@@ -25,6 +25,7 @@
 #include "host/errors.hpp"
 #include "host/window/inspector.hpp"
 #include "host/window/sdl_keys.hpp"
+#include "host/window/sdl_loader.hpp"
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
 #include "machine/machine.hpp"
@@ -335,6 +336,11 @@ struct SdlWindow {
     }
 };
 
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.integerScale ? "nearest" : "linear");
@@ -343,9 +349,22 @@ bool openWindow(SdlWindow& w, const WindowOptions& options, std::string& why) {
     // can refuse a connection for a moment, so the display gets a few tries within a second.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool anyDriver = asked != nullptr && *asked != '\0';
+    // Only the kind of display the environment names: SDL would otherwise go on to the others,
+    // and Wayland's library prints its complaints about an unset XDG_RUNTIME_DIR to standard
+    // error, over our one line.
+    const std::string x11 = environmentText("DISPLAY");
+    const std::string wayland = environmentText("WAYLAND_DISPLAY");
+    if (!anyDriver && x11.empty() != wayland.empty()) SDL_SetHint("SDL_VIDEODRIVER", x11.empty() ? "wayland" : "x11");
     for (int attempt = 1;; ++attempt) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             why = SDL_GetError();
+            if (!anyDriver && wayland.empty() && !x11.empty() && sdlLoaded()) {
+                why = fmt::format("the X display {} does not answer", x11);
+                if (attempt < 4) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                    continue;
+                }
+            }
             return false;
         }
         const char* driver = SDL_GetCurrentVideoDriver();
