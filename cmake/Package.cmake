@@ -35,14 +35,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Linked libraries come from dpkg-shlibdeps; these are files retrace opens. SDL 2 (windows) and
-# FFmpeg (videos) are loaded when first wanted, so they are recommended, not required.
+# Linked libraries come from dpkg-shlibdeps; these are files retrace opens. SDL 2 (windows),
+# FFmpeg (videos) and libarchive (archives as inputs) are loaded when first wanted, so they are
+# recommended, not required: libarchive alone would bring some 40 MB of dependencies.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 string(REGEX MATCH "^[0-9]+" avformat_major "${FFMPEG_libavformat_VERSION}")
 string(REGEX MATCH "^[0-9]+" avcodec_major "${FFMPEG_libavcodec_VERSION}")
 string(REGEX MATCH "^[0-9]+" avutil_major "${FFMPEG_libavutil_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libsdl2-2.0-0, libavformat${avformat_major}, libavcodec${avcodec_major}, libavutil${avutil_major}")
+    "libarchive13, libsdl2-2.0-0, libavformat${avformat_major}, libavcodec${avcodec_major}, libavutil${avutil_major}")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player for DOS-era VGA intros, pixel- and frame-exact")
 # Lines of at most 80 characters, as dpkg shows them.

@@ -212,8 +212,9 @@ std::string manPage(CommandLine& commandLine) {
     out += ".SH ENVIRONMENT\n"
            ".TP\n.B DISPLAY\\fR, \\fBWAYLAND_DISPLAY\nWhere neither is set, retrace plays in the terminal.\n"
            ".TP\n.B COLORTERM\n\\fBtruecolor\\fR or \\fB24bit\\fR: the terminal takes 24\\-bit colour.\n"
-           ".TP\n.B RETRACE_HIDE_LIBRARIES\nA comma\\-separated list of \\fBsdl\\fR and \\fBffmpeg\\fR: those "
-           "libraries, which retrace loads when a window or a video first needs them, are taken as not installed.\n";
+           ".TP\n.B RETRACE_HIDE_LIBRARIES\nA comma\\-separated list of \\fBsdl\\fR, \\fBffmpeg\\fR and "
+           "\\fBarchive\\fR: those libraries, which retrace loads when a window, a video or an archive first "
+           "needs them, are taken as not installed.\n";
     return out;
 }
 

@@ -4,21 +4,94 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "host/authoring/cp437.hpp"
 #include "host/authoring/text_input.hpp"
+#include "host/dynamic_library.hpp"
 #include "host/errors.hpp"
 
 namespace retrace::host {
 namespace {
 
-using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+// libarchive is loaded when the first input is looked into, so that retrace installs and runs
+// without it (its dependencies weigh tens of MB): without it, inputs are read as plain files and
+// an archive says what to install.
+#define RETRACE_ARCHIVE_FUNCTIONS(X) \
+    X(archive_entry_filetype) \
+    X(archive_entry_pathname) \
+    X(archive_entry_pathname_utf8) \
+    X(archive_entry_size) \
+    X(archive_entry_size_is_set) \
+    X(archive_errno) \
+    X(archive_error_string) \
+    X(archive_filter_code) \
+    X(archive_filter_name) \
+    X(archive_format) \
+    X(archive_format_name) \
+    X(archive_read_data) \
+    X(archive_read_free) \
+    X(archive_read_new) \
+    X(archive_read_next_header) \
+    X(archive_read_open_memory) \
+    X(archive_read_support_filter_bzip2) \
+    X(archive_read_support_filter_compress) \
+    X(archive_read_support_filter_gzip) \
+    X(archive_read_support_filter_lz4) \
+    X(archive_read_support_filter_lzip) \
+    X(archive_read_support_filter_lzma) \
+    X(archive_read_support_filter_xz) \
+    X(archive_read_support_filter_zstd) \
+    X(archive_read_support_format_7zip) \
+    X(archive_read_support_format_cab) \
+    X(archive_read_support_format_cpio) \
+    X(archive_read_support_format_iso9660) \
+    X(archive_read_support_format_lha) \
+    X(archive_read_support_format_rar) \
+    X(archive_read_support_format_rar5) \
+    X(archive_read_support_format_raw) \
+    X(archive_read_support_format_tar) \
+    X(archive_read_support_format_zip)
+
+struct Libarchive {
+#define RETRACE_ARCHIVE_POINTER(name) decltype(&::name) name = nullptr;
+    RETRACE_ARCHIVE_FUNCTIONS(RETRACE_ARCHIVE_POINTER)
+#undef RETRACE_ARCHIVE_POINTER
+    std::string missing;  // why it is not loaded; empty when it is
+};
+
+Libarchive loadLibarchive() {
+    Libarchive lib;
+    void* library = openLibrary("archive", {"libarchive.so.13"}, lib.missing);
+    if (library == nullptr) return lib;
+#define RETRACE_ARCHIVE_RESOLVE(name)                                                                                  \
+    lib.name = reinterpret_cast<decltype(lib.name)>(librarySymbol(library, #name));                                    \
+    if (lib.name == nullptr) {                                                                                         \
+        lib.missing = "it has no " #name;                                                                              \
+        return lib;                                                                                                    \
+    }
+    RETRACE_ARCHIVE_FUNCTIONS(RETRACE_ARCHIVE_RESOLVE)
+#undef RETRACE_ARCHIVE_RESOLVE
+    return lib;
+}
+
+const Libarchive& lib() {
+    static const Libarchive loaded = loadLibarchive();
+    return loaded;
+}
+
+bool libarchiveLoaded() { return lib().missing.empty(); }
+
+struct FreeReader {
+    void operator()(archive* a) const { lib().archive_read_free(a); }
+};
+using Reader = std::unique_ptr<archive, FreeReader>;
 
 std::string why(archive* a) {
-    const char* text = archive_error_string(a);
+    const char* text = lib().archive_error_string(a);
     return text != nullptr ? readableName(text) : std::string("its headers cannot be read");
 }
 
@@ -28,31 +101,32 @@ std::string why(archive* a) {
 // `failure` (when given) gets the reason a reader could not be opened, unless the bytes are
 // simply of no format (empty).
 Reader openReader(std::span<const std::uint8_t> bytes, std::string* failure = nullptr) {
-    Reader a(archive_read_new(), &archive_read_free);
+    if (!libarchiveLoaded()) return Reader();
+    Reader a(lib().archive_read_new());
     if (!a) throw InputError("archive reader: out of memory");
     archive* r = a.get();
-    archive_read_support_filter_gzip(r);
-    archive_read_support_filter_bzip2(r);
-    archive_read_support_filter_xz(r);
-    archive_read_support_filter_lzma(r);
-    archive_read_support_filter_lzip(r);
-    archive_read_support_filter_zstd(r);
-    archive_read_support_filter_lz4(r);
-    archive_read_support_filter_compress(r);
-    archive_read_support_format_zip(r);
-    archive_read_support_format_7zip(r);
-    archive_read_support_format_rar(r);
-    archive_read_support_format_rar5(r);
-    archive_read_support_format_lha(r);
-    archive_read_support_format_cab(r);
-    archive_read_support_format_iso9660(r);
-    archive_read_support_format_tar(r);
-    archive_read_support_format_cpio(r);
+    lib().archive_read_support_filter_gzip(r);
+    lib().archive_read_support_filter_bzip2(r);
+    lib().archive_read_support_filter_xz(r);
+    lib().archive_read_support_filter_lzma(r);
+    lib().archive_read_support_filter_lzip(r);
+    lib().archive_read_support_filter_zstd(r);
+    lib().archive_read_support_filter_lz4(r);
+    lib().archive_read_support_filter_compress(r);
+    lib().archive_read_support_format_zip(r);
+    lib().archive_read_support_format_7zip(r);
+    lib().archive_read_support_format_rar(r);
+    lib().archive_read_support_format_rar5(r);
+    lib().archive_read_support_format_lha(r);
+    lib().archive_read_support_format_cab(r);
+    lib().archive_read_support_format_iso9660(r);
+    lib().archive_read_support_format_tar(r);
+    lib().archive_read_support_format_cpio(r);
     // Last resort, bidding lowest: one file under a compression filter (INTRO.EXE.gz) as an
     // archive of one member. Bytes under no filter are not an archive (see plainBytes).
-    archive_read_support_format_raw(r);
-    if (archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) {
-        if (failure != nullptr && archive_errno(r) != EILSEQ /* no format */) *failure = why(r);
+    lib().archive_read_support_format_raw(r);
+    if (lib().archive_read_open_memory(r, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        if (failure != nullptr && lib().archive_errno(r) != EILSEQ /* no format */) *failure = why(r);
         a.reset();
     }
     return a;
@@ -60,7 +134,7 @@ Reader openReader(std::span<const std::uint8_t> bytes, std::string* failure = nu
 
 // The raw format's reading of bytes under no filter: the bytes themselves, no archive.
 bool plainBytes(archive* a) {
-    return archive_format(a) == ARCHIVE_FORMAT_RAW && archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
+    return lib().archive_format(a) == ARCHIVE_FORMAT_RAW && lib().archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
 }
 
 // The name of the one member of a compressed file: the file's name without the compression's
@@ -93,8 +167,8 @@ bool validUtf8(std::string_view s) {
 }
 
 std::string entryName(archive_entry* entry) {
-    const char* raw = archive_entry_pathname(entry);
-    if (raw == nullptr) raw = archive_entry_pathname_utf8(entry);
+    const char* raw = lib().archive_entry_pathname(entry);
+    if (raw == nullptr) raw = lib().archive_entry_pathname_utf8(entry);
     if (raw == nullptr || *raw == '\0') return "(no name)";
     std::string name = readableName(raw);
     // DOS archivers wrote '\' between folders.
@@ -132,9 +206,9 @@ ArchiveKind archiveKind(std::span<const std::uint8_t> bytes) {
     const Reader a = openReader(bytes);
     if (!a) return ArchiveKind::None;
     archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a.get(), &entry);
+    const int status = lib().archive_read_next_header(a.get(), &entry);
     if ((status != ARCHIVE_OK && status != ARCHIVE_WARN) || plainBytes(a.get())) return ArchiveKind::None;
-    return archive_format(a.get()) == ARCHIVE_FORMAT_RAW ? ArchiveKind::CompressedFile : ArchiveKind::Archive;
+    return lib().archive_format(a.get()) == ARCHIVE_FORMAT_RAW ? ArchiveKind::CompressedFile : ArchiveKind::Archive;
 }
 
 bool isArchive(std::span<const std::uint8_t> bytes) { return archiveKind(bytes) != ArchiveKind::None; }
@@ -146,12 +220,41 @@ std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
     // when a filter breaks (a gzip or xz stream cut short before what it holds can be read).
     if (!a) return failure.empty() ? std::nullopt : std::optional(failure);
     archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a.get(), &entry);
+    const int status = lib().archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) return std::nullopt;
-    if (archive_format(a.get()) != 0 && archive_format(a.get()) != ARCHIVE_FORMAT_RAW) return fmt::format("{}: {}", archive_format_name(a.get()), why(a.get()));
+    if (lib().archive_format(a.get()) != 0 && lib().archive_format(a.get()) != ARCHIVE_FORMAT_RAW) return fmt::format("{}: {}", lib().archive_format_name(a.get()), why(a.get()));
     // Compressed (gzip, xz...), but too little is left to see what it holds.
-    if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
-        return fmt::format("{} data: {}", archive_filter_name(a.get(), 0), why(a.get()));
+    if (lib().archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
+        return fmt::format("{} data: {}", lib().archive_filter_name(a.get(), 0), why(a.get()));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> bytes) {
+    if (libarchiveLoaded()) return std::nullopt;
+    struct Signature {
+        std::size_t offset;
+        std::string_view bytes;
+        const char* what;
+    };
+    using namespace std::string_view_literals;
+    static constexpr Signature kSignatures[] = {
+        {0, "PK\x03\x04"sv, "a ZIP archive"},         {0, "PK\x05\x06"sv, "a ZIP archive"},
+        {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"}, {0, "Rar!\x1A\x07"sv, "a RAR archive"},
+        {2, "-lh"sv, "an LHA archive"},                {2, "-lz"sv, "an LHA archive"},
+        {0, "MSCF"sv, "a CAB archive"},                {257, "ustar"sv, "a tar archive"},
+        {0, "0707"sv, "a cpio archive"},               {32769, "CD001"sv, "an ISO 9660 image"},
+        {0, "\x1F\x8B"sv, "gzip data"},                {0, "BZh"sv, "bzip2 data"},
+        {0, "\xFD" "7zXZ\x00"sv, "xz data"},           {0, "\x28\xB5\x2F\xFD"sv, "zstd data"},
+        {0, "\x04\x22\x4D\x18"sv, "lz4 data"},         {0, "LZIP"sv, "lzip data"},
+        {0, "\x1F\x9D"sv, "compress data"},
+    };
+    for (const auto& signature : kSignatures) {
+        if (bytes.size() < signature.offset + signature.bytes.size()) continue;
+        if (std::memcmp(bytes.data() + signature.offset, signature.bytes.data(), signature.bytes.size()) != 0) continue;
+        return fmt::format("{}, and reading archives needs libarchive, which cannot be loaded ({}): install the "
+                           "Debian package libarchive13",
+                           signature.what, lib().missing);
     }
     return std::nullopt;
 }
@@ -159,13 +262,14 @@ std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
 void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, const ArchiveLimits& limits,
                  ArchiveBudget& budget, const std::function<void(ArchiveMember&&)>& member,
                  const std::function<void(const std::string&)>& note) {
+    if (const auto missing = archiveNeedsLibrary(bytes)) throw InputError(fmt::format("{}: {}", name, *missing));
     const Reader a = openReader(bytes);
     if (!a) throw InputError(fmt::format("{}: not an archive libarchive reads", name));
     archive* r = a.get();
     std::size_t entries = 0;
     for (;;) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(r, &entry);
+        const int status = lib().archive_read_next_header(r, &entry);
         if (status == ARCHIVE_EOF) return;
         if (status < ARCHIVE_WARN) {
             throw InputError(fmt::format("{}: truncated or corrupt archive after {} member{}: {}", name, entries,
@@ -174,12 +278,12 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
         if (++entries > limits.members) {
             throw InputError(fmt::format("{}: more than {} members: not read further", name, limits.members));
         }
-        if (archive_entry_filetype(entry) != AE_IFREG) continue;
+        if (lib().archive_entry_filetype(entry) != AE_IFREG) continue;
         ArchiveMember m;
-        m.path = archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);
+        m.path = lib().archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);
         const auto where = fmt::format("{}:{}", name, m.path);
-        if (archive_entry_size_is_set(entry) != 0 &&
-            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.memberBytes) {
+        if (lib().archive_entry_size_is_set(entry) != 0 &&
+            static_cast<std::uint64_t>(lib().archive_entry_size(entry)) > limits.memberBytes) {
             note(fmt::format("{}: larger than {}: skipped", where, sizeText(limits.memberBytes)));
             continue;
         }
@@ -187,7 +291,7 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
         bool skipped = false;
         std::uint8_t block[1 << 16];
         for (;;) {
-            const la_ssize_t got = archive_read_data(r, block, sizeof block);
+            const la_ssize_t got = lib().archive_read_data(r, block, sizeof block);
             if (got == 0) break;
             if (got < 0) {
                 if (got == ARCHIVE_FATAL) {

@@ -1,4 +1,4 @@
-// Archives read in memory through libarchive: ZIP (self-extracting ones too), LHA/LZH, 7-Zip,
+// Archives read in memory through libarchive (loaded when first needed): ZIP (self-extracting ones too), LHA/LZH, 7-Zip,
 // RAR, CAB, ISO 9660, tar and cpio, bare or under gzip, bzip2, xz, lzma, lzip, zstd, lz4 or
 // compress; and one file under any of those filters (INTRO.EXE.gz), as an archive of that one
 // member. Nothing is unpacked to disk.
@@ -53,6 +53,11 @@ bool isArchive(std::span<const std::uint8_t> bytes);
 // For bytes that libarchive takes for an archive of a supported format but cannot read even the
 // first entry of (cut short before it, or corrupt): its reason. Otherwise nullopt.
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes);
+
+// Where libarchive cannot be loaded, for bytes that begin as an archive or a compressed file
+// does: the line that says so and what to install ("a ZIP archive: reading archives needs ...").
+// Otherwise (libarchive loaded, or no such start) nullopt.
+std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> bytes);
 
 // Calls member for each regular file of the archive, in the archive's order, and note for each
 // member skipped (too large, encrypted, unreadable), with a line that names it and says why.

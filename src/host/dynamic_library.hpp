@@ -1,4 +1,5 @@
-// Libraries loaded when a feature first asks for them (SDL 2 for a window, FFmpeg for videos),
+// Libraries loaded when a feature first asks for them (SDL 2 for a window, FFmpeg for videos,
+// libarchive for archives),
 // so that retrace and the stand-alone player start, and do all else, without them: they link
 // only the C library family, and a missing library costs only its feature, with one line that
 // names the Debian package to install.
@@ -12,7 +13,7 @@ namespace retrace::host {
 
 // Opens the first of `files` that loads and returns its handle; nullptr, with the loader's
 // reason in `error`, when none does. A role listed in the environment variable
-// RETRACE_HIDE_LIBRARIES (comma-separated, such as "sdl,ffmpeg") is taken as not installed:
+// RETRACE_HIDE_LIBRARIES (comma-separated: "sdl", "ffmpeg", "archive") is taken as not installed:
 // the tests use it to play a machine without the library.
 void* openLibrary(std::string_view role, std::initializer_list<const char*> files, std::string& error);
 

@@ -84,6 +84,12 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
             walk.note(line);
             return;
         }
+        if (const auto missing = archiveNeedsLibrary(bytes)) {
+            const auto line = fmt::format("{}: {}", where, *missing);
+            if (level == 0) throw InputError(line);
+            walk.note(line);
+            return;
+        }
     }
     if (const auto cut = authoring::cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
         walk.note(fmt::format("{}: the content image at offset {} is cut short", where, *cut));
@@ -130,10 +136,12 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
     if (!archive) {
         if (!inner.empty()) throw InputError(fmt::format("{}: not an archive, so it has no member {}", where, inner));
         if (authoring::imagesIn(bytes).empty()) {
-            // Rather than "no image": an archive cut short or damaged before its first member.
+            // Rather than "no image": an archive cut short or damaged before its first member,
+            // or one that cannot be read here.
             if (const auto fault = archiveFault(bytes)) {
                 throw InputError(fmt::format("{}: truncated or corrupt archive: {}", where, *fault));
             }
+            if (const auto missing = archiveNeedsLibrary(bytes)) throw InputError(fmt::format("{}: {}", where, *missing));
         }
         const auto loaded = authoring::imageIn(bytes, where);
         return imageAt(bytes, loaded.offset, file, member);

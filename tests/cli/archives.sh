@@ -34,6 +34,14 @@ for archive in RELEASE.ZIP release.7z release.tar.gz RELEASE.LZH; do
   "$retrace" extract "$archive:intro.exe" -o out.img >/dev/null || fail "$archive:intro.exe"
 done
 
+# Without libarchive (loaded when an input is first looked into) a DOS program still opens, and
+# each kind of archive says, in one line, what it is and what to install.
+RETRACE_HIDE_LIBRARIES=archive "$retrace" extract rel/INTRO.EXE -o out.img >/dev/null || fail "INTRO.EXE without libarchive"
+cmp -s out.img test.img || fail "INTRO.EXE without libarchive: not the intro"
+for case in "RELEASE.ZIP|a ZIP archive" "release.7z|a 7-Zip archive" "release.tar.gz|gzip data" "RELEASE.LZH|an LHA archive"; do
+  RETRACE_HIDE_LIBRARIES=archive one_error "${case%%|*}: ${case#*|}, and reading archives needs libarchive, which cannot be loaded (.*): install the Debian package libarchive13" info "${case%%|*}"
+done
+
 # Two intros: the error lists them and says how to choose.
 cp test.img OTHER.IMG
 printf '\x05' | dd of=OTHER.IMG bs=1 seek=95097 conv=notrunc status=none

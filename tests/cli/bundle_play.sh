@@ -16,6 +16,8 @@ player="$(dirname "$retrace")/retrace-player"
 cmp -s -n "$(stat -c %s "$player")" "$player" "$test_work/show" || fail "the bundle does not start with the player"
 "$test_work/show" --help >"$test_work/help" || fail "--help failed"
 grep -q "Usage:" "$test_work/help" || fail "--help: $(head -3 "$test_work/help")"
+grep -q "License GPL-2.0-or-later" "$test_work/help" || fail "--help does not say the licence"
+"$test_work/show" --version | grep -q "^show (retrace-player [0-9.]*, commit " || fail "--version: $("$test_work/show" --version)"
 
 # A bundle of a bundle carries the new image only.
 cp "$test_work/test.img" "$test_work/other.img"

@@ -15,6 +15,8 @@ fi
 
 # The single file needs nothing from outside: no URL, no file beside it.
 grep -Eq "(src|href)=|https?:" "$work/probe.html" && fail "the single file refers to something outside itself"
+sed -n 2p "$work/probe.html" | grep -q "^<!-- Played by retrace [0-9.]*'s web player. License GPL-2.0-or-later" ||
+  fail "the page does not say its licence: $(sed -n 2p "$work/probe.html")"
 
 # A title from the file name cannot inject markup.
 head -c 159097 /dev/zero >"$work/<b>x.img"
