@@ -16,7 +16,8 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETRACE_SANITIZE=ON -DRETRACE_WERROR=ON
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRETRACE_SANITIZE=ON -DRETRACE_WERROR=ON \
+		-DBUILD_TESTING=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 # The web player alone (retrace.wasm and retrace.js in build-web/), a build of its own for

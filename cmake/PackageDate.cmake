@@ -24,10 +24,12 @@ function(write_if_changed path text)
   file(REMOVE "${path}.tmp")
 endfunction()
 
-write_if_changed("${DOC_DIR}/changelog"
+string(CONCAT changelog
   "retrace (${VERSION}) unstable; urgency=medium\n\n"
   "  * Built from the retrace sources.\n\n"
   " -- ${MAINTAINER}  ${date}\n")
-write_if_changed("${DOC_DIR}/cpack_date.cmake"
+write_if_changed("${DOC_DIR}/changelog" "${changelog}")
+string(CONCAT cpack_date
   "# Written by cmake/PackageDate.cmake: the time of every file in the package.\n"
   "if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")\n  set(ENV{SOURCE_DATE_EPOCH} ${epoch})\nendif()\n")
+write_if_changed("${DOC_DIR}/cpack_date.cmake" "${cpack_date}")
