@@ -29,9 +29,8 @@ int web(const WebArgs& args) {
     }
     const auto found = host::resolveImage(args.file);
     const std::filesystem::path input = found.file;
-    host::refuseInputAsOutput(args.out, std::span(&input, 1));
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out);
+    host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out, std::span(&input, 1));
     return 0;
 }
 

@@ -1,15 +1,24 @@
 #include "host/web_page.hpp"
 
+#include <algorithm>
+#include <array>
+#include <fstream>
+
 #include <fmt/format.h>
 
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
 #include "version.hpp"
 
 namespace retrace::host {
 namespace {
 
 constexpr std::string_view kImageName = "intro.img";
+// What a site folder holds; an earlier site of ours may be replaced, nothing else.
+constexpr std::array<std::string_view, 4> kSiteFiles = {"index.html", "retrace.js", "retrace.wasm", kImageName};
+// Every index.html retrace writes holds this element.
+constexpr std::string_view kOurPage = "<retrace-player src=\"";
 
 std::string base64(std::span<const std::uint8_t> bytes) {
     static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -69,6 +78,27 @@ void writeFile(const std::filesystem::path& path, std::string_view text) {
     writeFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+// Refuses a file under one of the site's names that retrace did not write: each of ours is
+// known by what it starts with or holds.
+void refuseForeignFiles(const std::filesystem::path& folder) {
+    for (const auto file : kSiteFiles) {
+        const auto path = folder / file;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) continue;  // none (or unreadable: the swap says so)
+        std::string head(64 * 1024, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        std::error_code ec;
+        const bool ours = file == "index.html"     ? head.find(kOurPage) != std::string::npos
+                          : file == "retrace.js"   ? head.find("retrace-player") != std::string::npos
+                          : file == "retrace.wasm" ? head.starts_with(std::string_view("\0asm", 4))
+                                                   : std::filesystem::file_size(path, ec) == player::content::kImageSize;
+        if (!ours) {
+            throw InputError(fmt::format("{}: a file retrace did not write; give a new or empty folder", path.string()));
+        }
+    }
+}
+
 }  // namespace
 
 std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageSize> image,
@@ -86,7 +116,17 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
 }
 
 void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
-                  const std::filesystem::path& output) {
+                  const std::filesystem::path& output, std::span<const std::filesystem::path> inputs) {
+    const std::string name = output.string();
+    const bool folder = (!name.empty() && name.back() == '/') || std::filesystem::is_directory(output);
+    if (folder) {
+        // The old folder goes as a whole: none of its files may be an input, and each must be
+        // one of ours (a page of the user's own under our name is theirs).
+        for (const auto file : kSiteFiles) refuseInputAsOutput(output / file, inputs);
+        refuseForeignFiles(output);
+    } else {
+        refuseInputAsOutput(output, inputs);
+    }
     const auto player = builtinWebPlayer();
     if (!player) {
         throw InputError(
@@ -96,24 +136,21 @@ void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> ima
     if (player->module.find("</script") != std::string_view::npos) {
         throw InputError("web: the built-in retrace.js cannot be inlined (it holds \"</script\")");
     }
-    const std::string name = output.string();
-    const bool folder = (!name.empty() && name.back() == '/') || std::filesystem::is_directory(output);
     if (!folder) {
         writeFile(output, singleWebPage(image, *player, title));
         return;
     }
-    std::error_code error;
-    std::filesystem::create_directories(output, error);
-    if (error) throw InputError(fmt::format("{}: cannot create the folder: {}", name, error.message()));
-    writeFile(output / "retrace.wasm", player->wasm);
-    writeFile(output / "retrace.js", player->module);
-    writeFile(output / kImageName, image);
+    FolderSwap site(output, [](const std::string& file) { return std::ranges::find(kSiteFiles, file) != kSiteFiles.end(); });
+    writeFile(site.folder() / "retrace.wasm", player->wasm);
+    writeFile(site.folder() / "retrace.js", player->module);
+    writeFile(site.folder() / kImageName, image);
     std::string index = pageHead(title);
     index += fmt::format(
         "<script type=\"module\" src=\"retrace.js\"></script>\n"
         "<retrace-player src=\"{}\" autofocus></retrace-player>\n</body>\n</html>\n",
         kImageName);
-    writeFile(output / "index.html", index);
+    writeFile(site.folder() / "index.html", index);
+    site.commit();
 }
 
 }  // namespace retrace::host

@@ -27,9 +27,10 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
                           const WebPlayerFiles& player, std::string_view title);
 
 // Writes the page for `image`: a folder (an existing one, or a name ending in "/") gets
-// index.html, retrace.js, retrace.wasm and intro.img; any other name gets the single HTML
-// file. Every file is written whole or not at all. Throws InputError.
+// index.html, retrace.js, retrace.wasm and intro.img, as a new folder swapped in whole, and only
+// over a folder that holds nothing but an earlier site of ours; any other name gets the single
+// HTML file, written whole. An output that is one of `inputs` is refused. Throws InputError.
 void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
-                  const std::filesystem::path& output);
+                  const std::filesystem::path& output, std::span<const std::filesystem::path> inputs = {});
 
 }  // namespace retrace::host

@@ -33,6 +33,9 @@ ln -s show.img "$t/show-link.png"
 : >"$t/empty"
 mkfifo "$t/pipe.mp4" "$t/pipe.apng"
 printf 'x' >"$t/$(printf 'new\nline.img')"
+mkdir "$t/site" "$t/site-in"
+echo '<h1>mine</h1>' >"$t/site/index.html"
+{ head -c 3000 /dev/zero; cat "$t/show.img"; } >"$t/site-in/intro.img"
 
 # Everything in the folder: names, kinds, modes, sizes, link targets and contents.
 snapshot() {
@@ -65,6 +68,8 @@ cases=$(cat <<'EOF'
 1 | show.img: is the input                       | bundle show.img -o show.img
 1 | show.img: is the input                       | web show.img -o show.img
 2 | IMAGE: an empty name                         | web '' -o page.html
+1 | site/index.html: a file retrace did not write | web show.img -o site/
+1 | site-in/intro.img: is the input              | web site-in/intro.img -o site-in/
 1 | loop.rgb: cannot write: Too many levels of symbolic links | record show.img -o loop.rgb --frames 3
 1 | loop: cannot write: Too many levels of symbolic links     | shot show.img --frame 3 -o loop
 1 | loop: cannot write: Too many levels of symbolic links     | extract show.img -o loop
