@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/errors.hpp"
+#include "host/output_place.hpp"
 
 namespace retrace::cli {
 
@@ -37,6 +38,10 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
     }
     if (outputTemplate == "-") throw host::InputError("-: several recordings cannot share standard output");
 
+    // No job writes over any input of the batch, its own or another's.
+    std::vector<std::filesystem::path> inputFiles;
+    for (const auto& input : inputs) inputFiles.emplace_back(host::inputFile(input));
+
     std::mutex lock;  // the lines printed and the outputs claimed
     std::set<std::string> claimed;
     std::atomic<std::size_t> next{0};
@@ -47,6 +52,11 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
             try {
                 const auto image = host::resolveImage(input);
                 const std::string output = expandOutput(outputTemplate, image);
+                try {
+                    host::refuseInputAsOutput(output, inputFiles);
+                } catch (const host::InputError& e) {
+                    throw host::InputError(fmt::format("{}: {}", image.where(), e.what()));
+                }
                 {
                     const std::lock_guard guard(lock);
                     // Compared as absolute paths with links resolved, so that a/../x.gif and x.gif

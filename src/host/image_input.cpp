@@ -213,6 +213,8 @@ std::pair<std::string, std::string> splitInput(const std::string& input) {
 
 }  // namespace
 
+std::string inputFile(const std::string& input) { return splitInput(input).first; }
+
 FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits) {
     const auto [file, inner] = splitInput(input);
     // An intro's source folder is packed in memory, as pack would (readFile refuses any other folder).

@@ -35,6 +35,9 @@ struct FoundImage {
 // holding several intros, the line lists them as ARCHIVE:PATH to choose from.
 FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits = {});
 
+// The file on disk an input names: FILE itself, or the FILE of FILE:INNER (nothing is read).
+std::string inputFile(const std::string& input);
+
 // Every image a file holds, in a plain file or in any member of an archive down to the nesting
 // limit, each passed to `image` as it is found; `note` gets a line for what was passed over
 // (members skipped, images cut short, archives nested too deep). Throws InputError for a file

@@ -128,6 +128,20 @@ set -e
 [ "$got" -eq 1 ] && grep -q "standard output: write failed" "$work/err" || fail "closed stdout: $got $(cat "$work/err")"
 [ $(($(stat -c %s "$work/closed.rgb") % (640 * 400 * 3))) -eq 0 ] || fail "closed stdout: the recording holds more"
 
+# In a batch no output is written over an input, another job's as well as its own: each is
+# refused with its line, and every input stays as it was.
+mkdir "$work/batch"
+cp "$t/show.img" "$work/batch/b.img"
+(cd "$work/batch" && zip -q a.zip b.img)
+before=$(cd "$work/batch" && md5sum a.zip b.img)
+set +e
+(cd "$work/batch" && "$retrace" record -q --frames 1 -j 1 -o '{name}.img' a.zip:b.img b.img) >"$work/out" 2>"$work/err"
+got=$?
+set -e
+[ "$got" -eq 1 ] || fail "batch over an input: status $got"
+[ "$(cd "$work/batch" && md5sum a.zip b.img)" = "$before" ] || fail "batch over an input: an input was written over"
+[ "$(grep -c "b.img: is the input b.img" "$work/err")" -eq 2 ] && grep -q "^retrace: a.zip:b.img: b.img: is the input b.img" "$work/err" || fail "batch over an input: $(cat "$work/err")"
+
 # Links are followed to the file they name, made if missing; the link stays.
 ln -s made.rgb "$work/dangling.rgb"
 "$retrace" record "$t/show.img" -o "$work/dangling.rgb" --frames 2 -q
@@ -183,4 +197,48 @@ set -e
 [ "$got" -eq 1 ] || fail "SIGHUP: status $got"
 grep -q "interrupted" "$work/err" || fail "SIGHUP: $(cat "$work/err")"
 [ -z "$(ls -A "$work/hup")" ] || fail "files left after SIGHUP: $(ls -A "$work/hup")"
+# An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once:
+# record with its one line and status 1, leaving nothing; any other command as the signal ends
+# a program (128 + the signal).
+mkdir "$work/never"
+mkfifo "$work/never/intro.img" "$work/never/keys.txt"
+cp "$t/show.img" "$work/never/show.img"
+blocked() { grep -q wait_for_partner "/proc/$1/wchan" 2>/dev/null; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
+while IFS='|' read -r signal want args; do
+  signal=$(xargs <<<"$signal")
+  want=$(xargs <<<"$want")
+  (cd "$work/never" && exec env --default-signal=INT "$retrace" $args) >/dev/null 2>"$work/err" &
+  pid=$!
+  deadline=$((SECONDS + 30))
+  until blocked "$pid"; do
+    ((SECONDS < deadline)) || fail "$args: never waited on the pipe"
+    sleep 0.05
+  done
+  kill -s "$signal" "$pid"
+  deadline=$((SECONDS + 5))
+  until ended "$pid"; do
+    ((SECONDS < deadline)) || { kill -9 "$pid"; fail "$args: still waiting 5 s after SIG$signal"; }
+    sleep 0.05
+  done
+  set +e
+  wait "$pid"
+  got=$?
+  set -e
+  [ "$got" -eq "$want" ] || fail "$args, SIG$signal: status $got, not $want: $(cat "$work/err")"
+  if [ "$want" -eq 1 ]; then
+    [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "interrupted while waiting for it" "$work/err" ||
+      fail "$args, SIG$signal: $(cat "$work/err")"
+  fi
+  [ "$(ls -A "$work/never" | sort | tr '\n' ' ')" = "intro.img keys.txt show.img " ] ||
+    fail "$args, SIG$signal: left $(ls -A "$work/never")"
+done <<'CASES'
+TERM | 1   | record intro.img --frames 3 -o o.rgb
+INT  | 1   | record show.img --keys-file keys.txt --frames 3 -o o.rgb
+HUP  | 1   | record show.img --keys-file keys.txt --frames 3 -o o.rgb
+TERM | 143 | info intro.img
+INT  | 130 | extract intro.img -o o.img
+HUP  | 129 | play --terminal intro.img
+CASES
+
 echo "fault_table: ok"
