@@ -275,9 +275,12 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
             throw InputError(fmt::format("{}: truncated or corrupt archive after {} member{}: {}", name, entries,
                                          entries == 1 ? "" : "s", why(r)));
         }
-        if (++entries > limits.members) {
-            throw InputError(fmt::format("{}: more than {} members: not read further", name, limits.members));
+        ++entries;
+        if (budget.membersLeft == 0) {
+            throw InputError(fmt::format("{}: more than {} members, with the archives inside it: not read further",
+                                         name, limits.members));
         }
+        --budget.membersLeft;
         if (lib().archive_entry_filetype(entry) != AE_IFREG) continue;
         ArchiveMember m;
         m.path = lib().archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);

@@ -26,17 +26,19 @@ struct ArchiveLimits {
     // Unpacked bytes kept from one archive and the archives inside it together: a
     // decompression bomb stops here.
     std::size_t totalBytes = std::size_t{256} << 20;
-    // Entries of one archive, whether read or skipped.
+    // Entries of one archive and the archives inside it together, whether read or skipped (an
+    // empty one too): an archive of archives fanning out stops here, within a second.
     std::size_t members = 20'000;
     // Archives inside archives opened below the outermost one (RELEASE.ZIP:DISK1.ZIP:INTRO.LZH
     // is depth 2).
     int depth = 3;
 };
 
-// What is left of ArchiveLimits::totalBytes for one outermost archive.
+// What is left of ArchiveLimits::totalBytes and ::members for one outermost archive.
 struct ArchiveBudget {
     std::size_t bytesLeft;
-    explicit ArchiveBudget(const ArchiveLimits& limits) : bytesLeft(limits.totalBytes) {}
+    std::size_t membersLeft;
+    explicit ArchiveBudget(const ArchiveLimits& limits) : bytesLeft(limits.totalBytes), membersLeft(limits.members) {}
 };
 
 struct ArchiveMember {

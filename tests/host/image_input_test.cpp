@@ -218,7 +218,25 @@ TEST(ImageInput, BoundsPerMemberAndInAll) {
     EXPECT_EQ(errorOf(path, limits), path + ": unpacks to more than 400000 bytes in all: not read further");
     limits = {};
     limits.members = 1;
-    EXPECT_EQ(errorOf(path, limits), path + ": more than 1 members: not read further");
+    EXPECT_EQ(errorOf(path, limits), path + ": more than 1 members, with the archives inside it: not read further");
+}
+
+TEST(ImageInput, TheMemberBoundCountsTheArchivesInsideTooEmptyMembersIncluded) {
+    // An archive of archives that fans out: each inner one under the bound by itself, all of
+    // them together over it. Empty members cost no bytes but count.
+    const ScratchFolder folder;
+    Members inner;
+    for (int i = 0; i < 30; ++i) inner.push_back({"EMPTY" + std::to_string(i), {}});
+    Members outer;
+    for (int i = 0; i < 5; ++i) outer.push_back({"PART" + std::to_string(i) + ".ZIP", makeArchive(Kind::Zip, inner)});
+    folder.write("fan.zip", makeArchive(Kind::Zip, outer));
+    const auto path = (folder.path() / "fan.zip").string();
+    host::ArchiveLimits limits;
+    limits.members = 100;
+    const std::string error = errorOf(path, limits);
+    EXPECT_TRUE(error.ends_with(": more than 100 members, with the archives inside it: not read further")) << error;
+    limits.members = 5 + 5 * 30;  // every entry, the inner archives' own included
+    EXPECT_EQ(errorOf(path, limits), path + ": no content image in this archive");
 }
 
 TEST(ImageInput, DosNamesAndTraversalPathsAreShownAndNamedSafely) {
