@@ -78,6 +78,9 @@ std::string imageLine(const host::FoundImage& found, const json& facts) {
                        facts["glyphHeight"].get<unsigned>(), facts["firstWords"].get<std::string>());
 }
 
+// Deeper folders than this are not read (and say so): far more than any collection needs.
+constexpr int kMaxFolderDepth = 256;
+
 class Scan {
 public:
     explicit Scan(const ScanArgs& args) : args_(args), progress_(!args.quiet && ::isatty(STDERR_FILENO) == 1) {}
@@ -114,16 +117,32 @@ public:
     }
 
 private:
+    // Every file under root, folder by folder: each folder is listed whole and closed before the
+    // next, so memory holds names, not one open folder per level; links to folders are not
+    // followed. A folder that cannot be listed, or lies deeper than kMaxFolderDepth, is an error.
     void folder(const std::string& root) {
-        // Sorted, so that the listing is the same on every run.
         std::vector<fs::path> files;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (it->is_regular_file(typeError)) files.push_back(it->path());
+        std::vector<std::pair<fs::path, int>> pending{{fs::path(root), 0}};
+        while (!pending.empty()) {
+            auto [dir, depth] = std::move(pending.back());
+            pending.pop_back();
+            if (depth > kMaxFolderDepth) {
+                error(dir.string(), fmt::format("{}: folders nested more than {} deep: not read", dir.string(),
+                                                kMaxFolderDepth));
+                continue;
+            }
+            std::error_code ec;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code typeError;
+                if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+                    pending.emplace_back(it->path(), depth + 1);
+                } else if (it->is_regular_file(typeError)) {
+                    files.push_back(it->path());
+                }
+            }
+            if (ec) error(dir.string(), fmt::format("{}: cannot list: {}", dir.string(), ec.message()));
         }
-        if (ec) error(root, fmt::format("{}: cannot list: {}", root, ec.message()));
+        // Sorted, so that the listing is the same on every run.
         std::ranges::sort(files);
         for (const auto& f : files) file(f.string());
     }

@@ -197,6 +197,39 @@ set -e
 [ "$got" -eq 1 ] || fail "SIGHUP: status $got"
 grep -q "interrupted" "$work/err" || fail "SIGHUP: $(cat "$work/err")"
 [ -z "$(ls -A "$work/hup")" ] || fail "files left after SIGHUP: $(ls -A "$work/hup")"
+# scan says what it could not read and exits 1: a folder it may not list (as a user), folders
+# nested deeper than it reads (256).
+mkdir -p "$work/tree/open" "$work/tree/shut"
+cp "$t/show.img" "$work/tree/open/show.img"
+chmod 755 "$work" "$work/tree" "$work/tree/open"
+chmod 644 "$work/tree/open/show.img"
+chmod 000 "$work/tree/shut"
+# As root every folder can be listed: run as nobody, where nobody can reach the program.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$retrace" --version >/dev/null 2>&1; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+set +e
+"${as_user[@]}" "$retrace" scan "$work/tree" >"$work/out" 2>"$work/err"
+got=$?
+set -e
+if [ "${#as_user[@]}" -gt 0 ] || [ "$(id -u)" -ne 0 ]; then
+  [ "$got" -eq 1 ] && grep -q "tree/shut: cannot list: Permission denied" "$work/err" ||
+    fail "scan of a folder it may not list: status $got: $(cat "$work/err")"
+  grep -q "show.img" "$work/out" || fail "scan lost the readable folder: $(cat "$work/out")"
+fi
+chmod 755 "$work/tree/shut"
+deep="$work/deep"
+for _ in $(seq 260); do deep="$deep/d"; done
+mkdir -p "$deep"
+set +e
+"$retrace" scan "$work/deep" >"$work/out" 2>"$work/err"
+got=$?
+set -e
+[ "$got" -eq 1 ] && grep -q "folders nested more than 256 deep: not read" "$work/err" ||
+  fail "scan of a tree too deep: status $got: $(cat "$work/err")"
+
 # An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once:
 # record with its one line and status 1, leaving nothing; any other command as the signal ends
 # a program (128 + the signal).
