@@ -51,7 +51,9 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
             const std::string& input = inputs[i];
             try {
                 const auto image = host::resolveImage(input);
-                const std::string output = expandOutput(outputTemplate, image);
+                std::string output = expandOutput(outputTemplate, image);
+                // A name from a template is a file, never standard output (a member named "-.img").
+                if (output == "-") output = "./-";
                 try {
                     host::refuseInputAsOutput(output, inputFiles);
                 } catch (const host::InputError& e) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/authoring/starter.hpp"
 
@@ -13,7 +14,7 @@ Command addNewCommand(CLI::App& app) {
     auto folder = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand("new", "Write a small working intro to start from: intro.toml (every setting "
                                           "explained), picture.png, font.png, script.txt, endscreen.txt");
-    cmd->add_option("FOLDER", *folder, "Folder to write: new or empty")->required();
+    cmd->add_option("FOLDER", *folder, "Folder to write: new or empty")->required()->check(nonEmptyName());
     return {cmd, [folder] {
                 host::authoring::writeStarter(*folder, host::authoring::starterFontFile());
                 fmt::print("{}: a starter intro; play it with `retrace play {}`\n", *folder, *folder);

@@ -30,6 +30,7 @@ ln -s loop "$t/loop"
 ln -s loop2.rgb "$t/loop.rgb"
 ln -s loop.rgb "$t/loop2.rgb"
 ln -s show.img "$t/show-link.png"
+ln -s nowhere "$t/dangling"
 : >"$t/empty"
 mkfifo "$t/pipe.mp4" "$t/pipe.apng"
 printf 'x' >"$t/$(printf 'new\nline.img')"
@@ -61,6 +62,9 @@ cases=$(cat <<'EOF'
 2 | --frame N (or --thumbnail SIZE) is required  | shot show.img -o s.png
 2 | 4 is less than the least, 16                 | shot show.img --thumbnail 4 -o s.png
 2 | --bogus                                      | info show.img --bogus
+2 | FOLDER: an empty name                        | new ''
+1 | dangling: a link to nowhere, which does not exist | new dangling
+1 | show.img: exists and is not a folder         | new show.img
 1 | show.img: is the input show.img              | record show.img -o show.img --frames 3
 1 | show-link.png: is the input show.img         | shot show.img --frame 3 -o show-link.png
 1 | src/intro.toml: is the input                 | pack src -o src/intro.toml
@@ -141,6 +145,15 @@ set -e
 [ "$got" -eq 1 ] || fail "batch over an input: status $got"
 [ "$(cd "$work/batch" && md5sum a.zip b.img)" = "$before" ] || fail "batch over an input: an input was written over"
 [ "$(grep -c "b.img: is the input b.img" "$work/err")" -eq 2 ] && grep -q "^retrace: a.zip:b.img: b.img: is the input b.img" "$work/err" || fail "batch over an input: $(cat "$work/err")"
+
+# A name from a template is never standard output: a member named -.img with -o '{name}'
+# writes the file "-".
+cp "$t/show.img" "$work/batch/-.img"
+(cd "$work/batch" && zip -q dash.zip -- -.img && rm -- -.img)
+(cd "$work/batch" && "$retrace" record -q --frames 1 -o '{name}' dash.zip:-.img) >"$work/out" 2>"$work/err" ||
+  fail "member -.img: $(cat "$work/err")"
+[ "$(stat -c %s "$work/batch/-")" -eq $((640 * 400 * 3)) ] || fail "member -.img: no file named -"
+[ "$(wc -c <"$work/out")" -lt 200 ] || fail "member -.img: frames on standard output"
 
 # Links are followed to the file they name, made if missing; the link stays.
 ln -s made.rgb "$work/dangling.rgb"

@@ -178,6 +178,13 @@ fs::path starterFontFile() { return RETRACE_STARTER_FONT; }
 
 void writeStarter(const fs::path& folder, const fs::path& fontFile) {
     std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(folder, ec)) && !fs::exists(folder, ec)) {
+        throw InputError(fmt::format("{}: a link to {}, which does not exist: give a new or empty folder",
+                                     folder.string(), fs::read_symlink(folder, ec).string()));
+    }
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+        throw InputError(fmt::format("{}: exists and is not a folder: give a new or empty folder", folder.string()));
+    }
     if (fs::is_directory(folder, ec) && fs::directory_iterator(folder, ec) != fs::directory_iterator()) {
         throw InputError(fmt::format("{}: the folder is not empty: a starter goes into a new or empty folder", folder.string()));
     }
