@@ -30,7 +30,7 @@ std::string expandOutput(const std::string& outputTemplate, const host::FoundIma
 unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
-             const std::function<std::string(const host::FoundImage& image, const std::string& output)>& one) {
+             const std::function<bool()>& stopped, const OneJob& one) {
     if (inputs.size() > 1 && outputTemplate.find(kNameField) == std::string::npos) {
         throw host::InputError(fmt::format("{}: several inputs need an output name with {} in it, such as "
                                            "'out/{}.mp4'",
@@ -46,8 +46,13 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
     std::set<std::string> claimed;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
+    std::atomic<std::size_t> started{0};
     const auto worker = [&] {
-        for (std::size_t i = next++; i < inputs.size(); i = next++) {
+        for (;;) {
+            if (stopped()) break;
+            const std::size_t i = next++;
+            if (i >= inputs.size()) break;
+            ++started;
             const std::string& input = inputs[i];
             try {
                 const auto image = host::resolveImage(input);
@@ -82,7 +87,11 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
                 ++failed;
                 const std::lock_guard guard(lock);
                 std::fflush(stdout);
-                fmt::print(stderr, "retrace: {}\n", e.what());
+                if (stopped()) {
+                    fmt::print(stderr, "retrace: {}: interrupted; nothing written\n", input);
+                } else {
+                    fmt::print(stderr, "retrace: {}\n", e.what());
+                }
             }
         }
     };
@@ -92,8 +101,13 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
     worker();
     for (auto& t : pool) t.join();
 
-    const std::size_t done = inputs.size() - failed;
-    fmt::print("{} of {} written, {} failed\n", done, inputs.size(), failed.load());
+    const std::size_t done = started - failed;
+    if (started < inputs.size()) {
+        fmt::print("{} of {} written, {} failed, {} not started (interrupted)\n", done, inputs.size(), failed.load(),
+                   inputs.size() - started);
+    } else {
+        fmt::print("{} of {} written, {} failed\n", done, inputs.size(), failed.load());
+    }
     return failed == 0 ? 0 : 1;
 }
 

@@ -24,9 +24,16 @@ bool isBatch(const std::vector<std::string>& inputs, const std::string& outputTe
 std::string expandOutput(const std::string& outputTemplate, const host::FoundImage& image);
 
 // Runs each input through `one` (which writes `output` and returns what it wrote, in brackets first),
-// `jobs` at a time. Returns the exit status: 0 when every input was written, else 1.
+// `jobs` at a time. Returns the exit status: 0 when every input was written, else 1. Once
+// `stopped` says so (a signal came), no input is started, and the ones running end with a line
+// that names them.
+using OneJob = std::function<std::string(const host::FoundImage& image, const std::string& output)>;
 int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
-             const std::function<std::string(const host::FoundImage& image, const std::string& output)>& one);
+             const std::function<bool()>& stopped, const OneJob& one);
+inline int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
+                    const OneJob& one) {
+    return runBatch(inputs, outputTemplate, jobs, [] { return false; }, one);
+}
 
 // The number of cores, at least 1.
 unsigned defaultJobs();

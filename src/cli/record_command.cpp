@@ -9,6 +9,7 @@
 #include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/process_io.hpp"
 #include "cli/record_options.hpp"
 #include "host/errors.hpp"
 #include "host/record/rates.hpp"
@@ -18,9 +19,10 @@ namespace retrace::cli {
 namespace {
 
 // Ctrl+C, a termination request or a closed terminal (SIGHUP) stops a recording between two
-// frames, so that the writers remove their temporary files instead of leaving them behind.
-volatile std::sig_atomic_t stopRequested = 0;
-extern "C" void requestStop(int) { stopRequested = 1; }
+// frames, so that the writers remove their temporary files instead of leaving them behind; the
+// program then exits with 128 + the signal, as one the signal ended.
+volatile std::sig_atomic_t stopRequested = 0;  // the signal, once one came
+extern "C" void requestStop(int signal) { stopRequested = signal; }
 
 class StopOnSignal {
 public:
@@ -40,6 +42,8 @@ public:
     static void check() {
         if (stopRequested != 0) throw host::InputError("record: interrupted; nothing written");
     }
+    // The signal that came, or 0.
+    static int signal() { return stopRequested; }
 
 private:
     void (*previousInt_)(int) = SIG_DFL;
@@ -76,8 +80,10 @@ host::record::RecordRequest recordRequest(const RecordArgs& args, const std::str
 int record(const RecordArgs& args) {
     const StopOnSignal stopOnSignal;
     const auto onFrame = [] { StopOnSignal::check(); };
+    const auto stopped = [] { return StopOnSignal::signal() != 0; };
     if (isBatch(args.content.images, args.out)) {
-        return runBatch(args.content.images, args.out, args.jobs, [&](const host::FoundImage& image, const std::string& out) {
+        const int status = runBatch(args.content.images, args.out, args.jobs, stopped,
+                                    [&](const host::FoundImage& image, const std::string& out) {
             // In a batch each intro gets one line: no progress line, notes or program output.
             auto request = recordRequest(args, out, image.file);
             request.quiet = true;
@@ -88,9 +94,15 @@ int record(const RecordArgs& args) {
                                result.size.width(), result.size.height(), result.frames,
                                static_cast<double>(result.frames) / host::record::kDisplayRate);
         });
+        return stopped() ? 128 + StopOnSignal::signal() : status;
     }
-    const ImageBytes image = loadImage(args.content.images);
-    host::record::record(image.span(), recordRequest(args, args.out, image.file()), onFrame);
+    try {
+        const ImageBytes image = loadImage(args.content.images);
+        host::record::record(image.span(), recordRequest(args, args.out, image.file()), onFrame);
+    } catch (const host::InputError& e) {
+        if (!stopped()) throw;
+        return reportFailure(e.what(), 128 + StopOnSignal::signal());
+    }
     return 0;
 }
 

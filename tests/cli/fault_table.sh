@@ -207,7 +207,7 @@ set +e
 wait "$pid"
 got=$?
 set -e
-[ "$got" -eq 1 ] || fail "SIGHUP: status $got"
+[ "$got" -eq 129 ] || fail "SIGHUP: status $got, not 128 + 1"
 grep -q "interrupted" "$work/err" || fail "SIGHUP: $(cat "$work/err")"
 [ -z "$(ls -A "$work/hup")" ] || fail "files left after SIGHUP: $(ls -A "$work/hup")"
 # scan says what it could not read and exits 1: a folder it may not list (as a user), folders
@@ -243,9 +243,33 @@ set -e
 [ "$got" -eq 1 ] && grep -q "folders nested more than 256 deep: not read" "$work/err" ||
   fail "scan of a tree too deep: status $got: $(cat "$work/err")"
 
-# An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once:
-# record with its one line and status 1, leaving nothing; any other command as the signal ends
-# a program (128 + the signal).
+# A batch stopped by SIGTERM starts no further intro, names the one it stopped, removes its
+# partial output and exits as the signal ends a program.
+mkdir "$work/bt"
+"$retrace" extract "$retrace" -o "$work/bt/one.img" >/dev/null  # the built-in intro: long enough
+cp "$work/bt/one.img" "$work/bt/two.img"
+cp "$work/bt/one.img" "$work/bt/three.img"
+"$retrace" record -j 1 -o "$work/bt/out/{name}.mp4" "$work/bt/one.img" "$work/bt/two.img" "$work/bt/three.img" \
+  >"$work/out" 2>"$work/err" &
+pid=$!
+deadline=$((SECONDS + 60))
+until [ -n "$(ls -A "$work/bt/out" 2>/dev/null)" ]; do
+  ((SECONDS < deadline)) || { kill -9 "$pid"; fail "the batch never started recording"; }
+  sleep 0.05
+done
+kill -TERM "$pid"
+set +e
+wait "$pid"
+got=$?
+set -e
+[ "$got" -eq 143 ] || fail "batch, SIGTERM: status $got: $(cat "$work/err")"
+grep -qx "retrace: $work/bt/one.img: interrupted; nothing written" "$work/err" || fail "batch, SIGTERM: $(cat "$work/err")"
+grep -qx "0 of 3 written, 1 failed, 2 not started (interrupted)" "$work/out" || fail "batch, SIGTERM: $(cat "$work/out")"
+[ -z "$(ls -A "$work/bt/out")" ] || fail "batch, SIGTERM: left $(ls -A "$work/bt/out")"
+
+# An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once,
+# with the status of a program the signal ended (128 + the signal), leaving nothing: record
+# with its one line, other commands as the signal ends them.
 mkdir "$work/never"
 mkfifo "$work/never/intro.img" "$work/never/keys.txt"
 cp "$t/show.img" "$work/never/show.img"
@@ -272,16 +296,16 @@ while IFS='|' read -r signal want args; do
   got=$?
   set -e
   [ "$got" -eq "$want" ] || fail "$args, SIG$signal: status $got, not $want: $(cat "$work/err")"
-  if [ "$want" -eq 1 ]; then
+  if [[ $args == record* ]]; then
     [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "interrupted while waiting for it" "$work/err" ||
       fail "$args, SIG$signal: $(cat "$work/err")"
   fi
   [ "$(ls -A "$work/never" | sort | tr '\n' ' ')" = "intro.img keys.txt show.img " ] ||
     fail "$args, SIG$signal: left $(ls -A "$work/never")"
 done <<'CASES'
-TERM | 1   | record intro.img --frames 3 -o o.rgb
-INT  | 1   | record show.img --keys-file keys.txt --frames 3 -o o.rgb
-HUP  | 1   | record show.img --keys-file keys.txt --frames 3 -o o.rgb
+TERM | 143 | record intro.img --frames 3 -o o.rgb
+INT  | 130 | record show.img --keys-file keys.txt --frames 3 -o o.rgb
+HUP  | 129 | record show.img --keys-file keys.txt --frames 3 -o o.rgb
 TERM | 143 | info intro.img
 INT  | 130 | extract intro.img -o o.img
 HUP  | 129 | play --terminal intro.img
