@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/process_io.hpp"
 #include "host/errors.hpp"
 #include "host/output_place.hpp"
 
@@ -81,16 +82,16 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
                 }
                 const std::string what = one(image, output);
                 const std::lock_guard guard(lock);
-                fmt::print("{} -> {} {}\n", image.where(), output, what);
+                fmt::print("{} -> {} {}\n", oneLine(image.where()), oneLine(output), what);
                 std::fflush(stdout);
             } catch (const std::exception& e) {  // an InputError, or a writer's own failure
                 ++failed;
                 const std::lock_guard guard(lock);
                 std::fflush(stdout);
                 if (stopped()) {
-                    fmt::print(stderr, "retrace: {}: interrupted; nothing written\n", input);
+                    fmt::print(stderr, "retrace: {}: interrupted; nothing written\n", oneLine(input));
                 } else {
-                    fmt::print(stderr, "retrace: {}\n", e.what());
+                    fmt::print(stderr, "retrace: {}\n", oneLine(e.what()));
                 }
             }
         }

@@ -31,10 +31,9 @@ void openStandardDescriptors() {
     }
 }
 
-int reportFailure(std::string_view message, int status) {
-    std::fflush(stdout);
-    std::string line = "retrace: ";
-    for (const char c : message) {
+std::string oneLine(std::string_view text) {
+    std::string line;
+    for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\n') {
             line += "\\n";
@@ -44,7 +43,12 @@ int reportFailure(std::string_view message, int status) {
             line += c;
         }
     }
-    line += '\n';
+    return line;
+}
+
+int reportFailure(std::string_view message, int status) {
+    std::fflush(stdout);
+    std::string line = "retrace: " + oneLine(message) + '\n';
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     if (dialogs && ::isatty(STDERR_FILENO) == 0) {

@@ -2,6 +2,9 @@
 // that end in one line and a documented status, and output that is known to have arrived.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <string_view>
 
 namespace retrace::cli {
@@ -22,6 +25,10 @@ void openStandardDescriptors();
 // Failures reported from here on also show in a dialog box when standard error is no terminal:
 // for runs started from a desktop, whose user never sees standard error.
 void reportFailuresInDialog();
+
+// Text as one line: a newline shows as \n, other control characters as \xHH (names from
+// outside, such as a file named with a line break, never break a line of ours).
+std::string oneLine(std::string_view text);
 
 // "retrace: MESSAGE" as one line (control characters shown escaped); returns status.
 int reportFailure(std::string_view message, int status);

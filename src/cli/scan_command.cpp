@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.hpp"
+#include "cli/process_io.hpp"
 #include "host/archive.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/errors.hpp"
@@ -174,7 +175,7 @@ private:
             object.update(facts);
             printJsonLine(object);
         } else {
-            fmt::print("{}\n", imageLine(found, facts));
+            fmt::print("{}\n", oneLine(imageLine(found, facts)));
         }
         std::fflush(stdout);
     }
@@ -185,7 +186,7 @@ private:
             printJsonLine({{"kind", "note"}, {"file", file}, {"message", line}});
         } else if (!args_.quiet) {
             std::fflush(stdout);
-            fmt::print(stderr, "retrace: note: {}\n", line);
+            fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
         }
     }
 
@@ -194,7 +195,7 @@ private:
         progress_.clear();
         if (args_.json) printJsonLine({{"kind", "error"}, {"file", file}, {"message", line}});
         std::fflush(stdout);
-        fmt::print(stderr, "retrace: {}\n", line);
+        fmt::print(stderr, "retrace: {}\n", oneLine(line));
     }
 
     const ScanArgs& args_;

@@ -267,6 +267,16 @@ grep -qx "retrace: $work/bt/one.img: interrupted; nothing written" "$work/err" |
 grep -qx "0 of 3 written, 1 failed, 2 not started (interrupted)" "$work/out" || fail "batch, SIGTERM: $(cat "$work/out")"
 [ -z "$(ls -A "$work/bt/out")" ] || fail "batch, SIGTERM: left $(ls -A "$work/bt/out")"
 
+# A line break in a file's name never breaks a line of scan's: it shows as \n.
+mkdir "$work/names"
+cp "$t/show.img" "$work/names/$(printf 'two\nlines.img')"
+printf '\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03' >"$work/names/$(printf 'bad\nname.gz')"  # a gzip cut short: an error
+set +e
+"$retrace" scan "$work/names" >"$work/out" 2>"$work/err"
+set -e
+[ "$(wc -l <"$work/out")" -eq 1 ] && grep -qF 'two\nlines.img' "$work/out" || fail "scan, a line break in a name: $(cat "$work/out")"
+grep -c . "$work/err" | grep -qx 2 && grep -qF 'bad\nname.gz: truncated' "$work/err" || fail "scan, a line break in a name: $(cat "$work/err")"
+
 # An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once,
 # with the status of a program the signal ended (128 + the signal), leaving nothing: record
 # with its one line, other commands as the signal ends them.
