@@ -31,6 +31,9 @@ ln -s loop2.rgb "$t/loop.rgb"
 ln -s loop.rgb "$t/loop2.rgb"
 ln -s show.img "$t/show-link.png"
 ln -s nowhere "$t/dangling"
+printf 'esc@5\n  bogus@7\n' >"$t/keys-bad.txt"
+printf 'esc@5,\0x@3' >"$t/keys-nul.txt"
+yes 'esc@1' | head -c 17000000 >"$t/keys-big.txt"
 : >"$t/empty"
 mkfifo "$t/pipe.mp4" "$t/pipe.apng"
 printf 'x' >"$t/$(printf 'new\nline.img')"
@@ -63,6 +66,9 @@ cases=$(cat <<'EOF'
 2 | 4 is less than the least, 16                 | shot show.img --thumbnail 4 -o s.png
 2 | --bogus                                      | info show.img --bogus
 2 | FOLDER: an empty name                        | new ''
+1 | keys-bad.txt:2:3: 'bogus@7': unknown key 'bogus' | record show.img --keys-file keys-bad.txt -o w.rgb
+1 | keys-nul.txt:1:7: byte 00h is not part of the key notation | record show.img --keys-file keys-nul.txt -o w.rgb
+1 | keys-big.txt: 17000000 bytes: a key file holds at most 16 MiB | shot show.img --keys-file keys-big.txt --frame 1 -o s.png
 1 | dangling: a link to nowhere, which does not exist | new dangling
 1 | show.img: exists and is not a folder         | new show.img
 1 | show.img: is the input show.img              | record show.img -o show.img --frames 3
