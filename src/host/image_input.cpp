@@ -172,8 +172,13 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
                                      listed(names), where));
     }
 
-    // The member asked for, or for ARCHIVE:INNER.ZIP:PATH the archive member INNER.ZIP.
-    std::optional<ArchiveMember> match;
+    // The member asked for, or for ARCHIVE:INNER.ZIP:PATH the archive member INNER.ZIP. Names
+    // match as stored, or else ignoring case; two members that both fit are not chosen between.
+    struct Candidate {
+        ArchiveMember member;
+        bool exact;  // as stored, case and all
+    };
+    std::vector<Candidate> candidates;  // those of the longest match
     std::size_t matched = 0;
     std::vector<std::string> names;
     std::vector<std::string> notes;  // members skipped: too large, encrypted
@@ -185,17 +190,29 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
             for (auto colon = inner.find(':'); length == 0 && colon != std::string::npos; colon = inner.find(':', colon + 1)) {
                 if (samePath(m.path, std::string_view(inner).substr(0, colon))) length = colon;
             }
-            if (length > matched) {
-                matched = length;
-                match = std::move(m);
-            }
+            if (length == 0 || length < matched) return;
+            if (length > matched) candidates.clear();
+            matched = length;
+            const bool exact = withoutLeadingSlashes(m.path) == withoutLeadingSlashes(std::string_view(inner).substr(0, length));
+            candidates.push_back({std::move(m), exact});
         },
         [&notes](const std::string& line) { notes.push_back(line); });
-    if (!match) {
+    if (candidates.empty()) {
         throw InputError(fmt::format("{}: no member {} in this archive; it holds {}{}", where, inner,
                                      names.empty() ? std::string("no files") : listed(names),
                                      notes.empty() ? std::string() : "; passed over: " + listed(notes)));
     }
+    const auto exact = std::ranges::count_if(candidates, &Candidate::exact);
+    if (exact > 1 || (exact == 0 && candidates.size() > 1)) {
+        std::vector<std::string> fits;
+        for (const auto& c : candidates) {
+            if (exact == 0 || c.exact) fits.push_back(c.member.path);
+        }
+        throw InputError(fmt::format("{}: {} members fit the name {}: {}; not one to choose", where, fits.size(),
+                                     inner.substr(0, matched), listed(fits)));
+    }
+    auto chosen = std::ranges::find_if(candidates, [&](const Candidate& c) { return exact == 0 || c.exact; });
+    std::optional<ArchiveMember> match = std::move(chosen->member);
     const std::string rest = matched == inner.size() ? std::string() : inner.substr(matched + 1);
     return resolveIn(match->bytes, file, joined(member, match->path), rest, level + 1, walk);
 }

@@ -42,6 +42,14 @@ for case in "RELEASE.ZIP|a ZIP archive" "release.7z|a 7-Zip archive" "release.ta
   RETRACE_HIDE_LIBRARIES=archive one_error "${case%%|*}: ${case#*|}, and reading archives needs libarchive, which cannot be loaded (.*): install the Debian package libarchive13" info "${case%%|*}"
 done
 
+# A name as stored wins over the same name in another case.
+mkdir dup
+cp test.img dup/x.img
+cp OTHER.IMG dup/X.IMG 2>/dev/null || { cp test.img dup/X.IMG; printf '\x05' | dd of=dup/X.IMG bs=1 seek=95097 conv=notrunc status=none; }
+(cd dup && zip -q ../DUP.ZIP x.img X.IMG)
+"$retrace" extract DUP.ZIP:X.IMG -o out.img >/dev/null && cmp -s out.img dup/X.IMG || fail "DUP.ZIP:X.IMG is not that member"
+"$retrace" extract DUP.ZIP:x.img -o out.img >/dev/null && cmp -s out.img dup/x.img || fail "DUP.ZIP:x.img is not that member"
+
 # Two intros: the error lists them and says how to choose.
 cp test.img OTHER.IMG
 printf '\x05' | dd of=OTHER.IMG bs=1 seek=95097 conv=notrunc status=none

@@ -34,6 +34,10 @@ ln -s nowhere "$t/dangling"
 printf 'esc@5\n  bogus@7\n' >"$t/keys-bad.txt"
 printf 'esc@5,\0x@3' >"$t/keys-nul.txt"
 head -c 17000000 < <(yes 'esc@1') >"$t/keys-big.txt"
+mkdir "$work/dup"
+cp "$t/show.img" "$work/dup/x.img"
+cp "$t/show.img" "$work/dup/X.IMG"
+(cd "$work/dup" && zip -q "$t/dup.zip" x.img X.IMG)
 : >"$t/empty"
 mkfifo "$t/pipe.mp4" "$t/pipe.apng"
 printf 'x' >"$t/$(printf 'new\nline.img')"
@@ -66,6 +70,7 @@ cases=$(cat <<'EOF'
 2 | 4 is less than the least, 16                 | shot show.img --thumbnail 4 -o s.png
 2 | --bogus                                      | info show.img --bogus
 2 | FOLDER: an empty name                        | new ''
+1 | dup.zip: 2 members fit the name x.IMG: x.img, X.IMG; not one to choose | info dup.zip:x.IMG
 1 | keys-bad.txt:2:3: 'bogus@7': unknown key 'bogus' | record show.img --keys-file keys-bad.txt -o w.rgb
 1 | keys-nul.txt:1:7: byte 00h is not part of the key notation | record show.img --keys-file keys-nul.txt -o w.rgb
 1 | keys-big.txt: 17000000 bytes: a key file holds at most 16 MiB | shot show.img --keys-file keys-big.txt --frame 1 -o s.png
