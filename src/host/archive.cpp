@@ -22,6 +22,8 @@ namespace {
 // an archive says what to install.
 #define RETRACE_ARCHIVE_FUNCTIONS(X) \
     X(archive_entry_filetype) \
+    X(archive_entry_is_data_encrypted) \
+    X(archive_read_has_encrypted_entries) \
     X(archive_entry_pathname) \
     X(archive_entry_pathname_utf8) \
     X(archive_entry_size) \
@@ -218,14 +220,19 @@ std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
     const Reader a = openReader(bytes, &failure);
     // Any bytes but none open as the raw format, so a reader fails to open for a reason only
     // when a filter breaks (a gzip or xz stream cut short before what it holds can be read).
-    if (!a) return failure.empty() ? std::nullopt : std::optional(failure);
+    if (!a) return failure.empty() ? std::nullopt : std::optional("truncated or corrupt archive: " + failure);
     archive_entry* entry = nullptr;
     const int status = lib().archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) return std::nullopt;
-    if (lib().archive_format(a.get()) != 0 && lib().archive_format(a.get()) != ARCHIVE_FORMAT_RAW) return fmt::format("{}: {}", lib().archive_format_name(a.get()), why(a.get()));
+    if (lib().archive_read_has_encrypted_entries(a.get()) > 0) {
+        return std::string("an encrypted archive (its list of members too): cannot be read");
+    }
+    if (lib().archive_format(a.get()) != 0 && lib().archive_format(a.get()) != ARCHIVE_FORMAT_RAW) {
+        return fmt::format("truncated or corrupt archive: {}: {}", lib().archive_format_name(a.get()), why(a.get()));
+    }
     // Compressed (gzip, xz...), but too little is left to see what it holds.
     if (lib().archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
-        return fmt::format("{} data: {}", lib().archive_filter_name(a.get(), 0), why(a.get()));
+        return fmt::format("truncated or corrupt archive: {} data: {}", lib().archive_filter_name(a.get(), 0), why(a.get()));
     }
     return std::nullopt;
 }
@@ -267,11 +274,20 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
     if (!a) throw InputError(fmt::format("{}: not an archive libarchive reads", name));
     archive* r = a.get();
     std::size_t entries = 0;
+    bool encrypted = false;  // a member was passed over for it
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = lib().archive_read_next_header(r, &entry);
         if (status == ARCHIVE_EOF) return;
         if (status < ARCHIVE_WARN) {
+            if (entries == 0 && lib().archive_read_has_encrypted_entries(r) > 0) {
+                throw InputError(fmt::format("{}: an encrypted archive (its list of members too): cannot be read", name));
+            }
+            // Some readers (7-Zip's) cannot go on past an encrypted member: what came before stands.
+            if (encrypted) {
+                note(fmt::format("{}: not read past its encrypted members", name));
+                return;
+            }
             throw InputError(fmt::format("{}: truncated or corrupt archive after {} member{}: {}", name, entries,
                                          entries == 1 ? "" : "s", why(r)));
         }
@@ -285,6 +301,13 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
         ArchiveMember m;
         m.path = lib().archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);
         const auto where = fmt::format("{}:{}", name, m.path);
+        // Encrypted members are passed over unread: some readers (7-Zip's) cannot go on past a
+        // failed attempt, and the plain members after it still count.
+        if (lib().archive_entry_is_data_encrypted(entry) != 0) {
+            note(fmt::format("{}: encrypted: skipped", where));
+            encrypted = true;
+            continue;
+        }
         if (lib().archive_entry_size_is_set(entry) != 0 &&
             static_cast<std::uint64_t>(lib().archive_entry_size(entry)) > limits.memberBytes) {
             note(fmt::format("{}: larger than {}: skipped", where, sizeText(limits.memberBytes)));

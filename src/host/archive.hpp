@@ -53,7 +53,8 @@ ArchiveKind archiveKind(std::span<const std::uint8_t> bytes);
 bool isArchive(std::span<const std::uint8_t> bytes);
 
 // For bytes that libarchive takes for an archive of a supported format but cannot read even the
-// first entry of (cut short before it, or corrupt): its reason. Otherwise nullopt.
+// first entry of: what is wrong ("truncated or corrupt archive: REASON", or that its list of
+// members is encrypted). Otherwise nullopt.
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes);
 
 // Where libarchive cannot be loaded, for bytes that begin as an archive or a compressed file

@@ -79,7 +79,7 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
     auto starts = authoring::imagesIn(bytes);
     if (starts.empty()) {
         if (const auto fault = archiveFault(bytes)) {
-            const auto line = fmt::format("{}: truncated or corrupt archive: {}", where, *fault);
+            const auto line = fmt::format("{}: {}", where, *fault);
             if (level == 0) throw InputError(line);
             walk.note(line);
             return;
@@ -139,7 +139,7 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
             // Rather than "no image": an archive cut short or damaged before its first member,
             // or one that cannot be read here.
             if (const auto fault = archiveFault(bytes)) {
-                throw InputError(fmt::format("{}: truncated or corrupt archive: {}", where, *fault));
+                throw InputError(fmt::format("{}: {}", where, *fault));
             }
             if (const auto missing = archiveNeedsLibrary(bytes)) throw InputError(fmt::format("{}: {}", where, *missing));
         }

@@ -42,6 +42,16 @@ for case in "RELEASE.ZIP|a ZIP archive" "release.7z|a 7-Zip archive" "release.ta
   RETRACE_HIDE_LIBRARIES=archive one_error "${case%%|*}: ${case#*|}, and reading archives needs libarchive, which cannot be loaded (.*): install the Debian package libarchive13" info "${case%%|*}"
 done
 
+# 7-Zip: an encrypted member is passed over with a note, the plain one still opens; an archive
+# whose list of members is encrypted says so, not "corrupt".
+head -c 5000 /dev/urandom >secret.bin
+(cd rel && 7z a -bd -bso0 ../mix.7z INTRO.EXE) && 7z a -bd -bso0 -psecret mix.7z secret.bin
+"$retrace" extract mix.7z:INTRO.EXE -o out.img >/dev/null || fail "mix.7z:INTRO.EXE beside an encrypted member"
+cmp -s out.img test.img || fail "mix.7z:INTRO.EXE is not the intro"
+"$retrace" extract mix.7z -o out.img >/dev/null 2>err || fail "mix.7z: $(cat err)"
+7z a -bd -bso0 -psecret -mhe=on hidden.7z rel/INTRO.EXE
+one_error "hidden.7z: an encrypted archive (its list of members too): cannot be read" info hidden.7z
+
 # A name as stored wins over the same name in another case.
 mkdir dup
 cp test.img dup/x.img
@@ -71,7 +81,7 @@ head -c $(($(stat -c %s RELEASE.LZH) / 2)) RELEASE.LZH >CUT.LZH
 one_error "CUT.7Z: truncated or corrupt archive" info CUT.7Z
 one_error "CUT.LZH:INTRO.EXE: truncated or corrupt archive" info CUT.LZH
 zip -q -P secret LOCKED.ZIP rel/INTRO.EXE
-one_error "LOCKED.ZIP: no content image in this archive; passed over: LOCKED.ZIP:rel/INTRO.EXE: cannot be unpacked: " \
+one_error "LOCKED.ZIP: no content image in this archive; passed over: LOCKED.ZIP:rel/INTRO.EXE: encrypted: skipped" \
   info LOCKED.ZIP
 
 # A member whose path leads out of any folder it would be unpacked into.
