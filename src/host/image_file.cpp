@@ -129,4 +129,27 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+void checkSourceFile(const std::filesystem::path& path, std::size_t limit) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        throw InputError(fmt::format("{}: cannot open: {}", path.string(), std::strerror(errno)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw InputError(fmt::format("{}: not a plain file (a pipe, device or folder): a source is a file", path.string()));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        throw InputError(fmt::format("{}: {} bytes: a source of this kind holds at most {} MiB", path.string(),
+                                     st.st_size, limit >> 20));
+    }
+}
+
+std::vector<std::uint8_t> readSourceFile(const std::filesystem::path& path, std::size_t limit) {
+    checkSourceFile(path, limit);
+    auto bytes = readUpTo(path, limit);
+    if (bytes.size() > limit) {  // grew since
+        throw InputError(fmt::format("{}: a source of this kind holds at most {} MiB", path.string(), limit >> 20));
+    }
+    return bytes;
+}
+
 }  // namespace retrace::host

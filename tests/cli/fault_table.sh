@@ -17,6 +17,11 @@ t="$work/t"  # where every case runs
 mkdir "$t"
 make_record_image "$t/show.img"
 "$retrace" unpack "$t/show.img" "$t/src" >/dev/null
+cp -r "$t/src" "$t/src-fifo"
+rm "$t/src-fifo/picture.png"
+mkfifo "$t/src-fifo/picture.png"
+cp -r "$t/src" "$t/src-zero"
+ln -sf /dev/zero "$t/src-zero/script.txt"
 echo old >"$t/old.rgb"
 chmod 600 "$t/old.rgb"
 mkdir "$t/folder" "$t/frames" "$t/sources" "$t/mixed"
@@ -70,6 +75,8 @@ cases=$(cat <<'EOF'
 2 | 4 is less than the least, 16                 | shot show.img --thumbnail 4 -o s.png
 2 | --bogus                                      | info show.img --bogus
 2 | FOLDER: an empty name                        | new ''
+1 | src-fifo/picture.png: not a plain file (a pipe, device or folder): a source is a file | pack src-fifo -o w.img
+1 | src-zero/script.txt: not a plain file (a pipe, device or folder): a source is a file | pack src-zero -o w.img
 1 | dup.zip: 2 members fit the name x.IMG: x.img, X.IMG; not one to choose | info dup.zip:x.IMG
 1 | keys-bad.txt:2:3: 'bogus@7': unknown key 'bogus' | record show.img --keys-file keys-bad.txt -o w.rgb
 1 | keys-nul.txt:1:7: byte 00h is not part of the key notation | record show.img --keys-file keys-nul.txt -o w.rgb

@@ -15,6 +15,7 @@
 
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
+#include "host/image_file.hpp"
 
 namespace retrace::host::authoring {
 
@@ -86,6 +87,7 @@ void pngFree(png_structp, png_voidp p) { std::free(p); }
 
 IndexedImage readIndexedPng(const std::filesystem::path& path) {
     const std::string name = path.string();
+    checkSourceFile(path, kMaxSourcePng);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw InputError(fmt::format("{}: cannot open: {}", name, std::strerror(errno)));
     PngReason reason;

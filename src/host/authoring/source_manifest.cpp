@@ -125,7 +125,7 @@ ContentImage viewOf(std::vector<std::uint8_t>& bytes) {
 // ---------------------------------------------------------------- reading
 
 Manifest::Manifest(const fs::path& path) : file_(path.string()), folder_(path.parent_path()) {
-    const auto bytes = readFile(path);
+    const auto bytes = readSourceFile(path, kMaxSourceText);
     text_.assign(bytes.begin(), bytes.end());
     try {
         root_ = toml::parse(text_, std::string_view(file_));
@@ -295,7 +295,7 @@ std::string wordArray(std::span<const std::uint16_t> words, std::size_t perLine)
 // ---------------------------------------------------------------- source files
 
 std::string readText(const fs::path& path) {
-    const auto bytes = readFile(path);
+    const auto bytes = readSourceFile(path, kMaxSourceText);
     return {bytes.begin(), bytes.end()};
 }
 
