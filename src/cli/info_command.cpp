@@ -82,7 +82,22 @@ int info(const InfoArgs& args) {
 }  // namespace
 
 void printJsonLine(const nlohmann::ordered_json& object) {
-    const auto line = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // A file name that is not UTF-8 shows with U+FFFD in "file"; "fileHex" then gives its bytes,
+    // so that a script can still name the file on disk.
+    const nlohmann::ordered_json* shown = &object;
+    nlohmann::ordered_json withBytes;
+    if (const auto it = object.find("file"); it != object.end() && it->is_string()) {
+        try {
+            (void)it->dump();
+        } catch (const nlohmann::ordered_json::type_error&) {
+            std::string hex;
+            for (const unsigned char c : it->get<std::string>()) hex += fmt::format("{:02x}", c);
+            withBytes = object;
+            withBytes["fileHex"] = hex;
+            shown = &withBytes;
+        }
+    }
+    const auto line = shown->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
 }

@@ -295,6 +295,13 @@ set -e
 [ "$(wc -l <"$work/out")" -eq 1 ] && grep -qF 'two\nlines.img' "$work/out" || fail "scan, a line break in a name: $(cat "$work/out")"
 grep -c . "$work/err" | grep -qx 2 && grep -qF 'bad\nname.gz: truncated' "$work/err" || fail "scan, a line break in a name: $(cat "$work/err")"
 
+# A file name that is not UTF-8: scan --json gives its bytes in fileHex, which name the file.
+mkdir "$work/latin1"
+cp "$t/show.img" "$work/latin1/$(printf 'caf\xe9.img')"
+hex=$("$retrace" scan --json "$work/latin1" | jq -r 'select(.kind == "image") | .fileHex')
+# shellcheck disable=SC2059
+[ -f "$(printf "$(sed 's/../\\x&/g' <<<"$hex")")" ] || fail "scan --json: fileHex '$hex' names no file"
+
 # An input that never comes (a pipe no one writes) ends on SIGINT, SIGTERM or SIGHUP at once,
 # with the status of a program the signal ended (128 + the signal), leaving nothing: record
 # with its one line, other commands as the signal ends them.
