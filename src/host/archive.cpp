@@ -70,8 +70,7 @@ Libarchive loadLibarchive() {
     void* library = openLibrary("archive", {"libarchive.so.13"}, lib.missing);
     if (library == nullptr) return lib;
 #define RETRACE_ARCHIVE_RESOLVE(name)                                                                                  \
-    lib.name = reinterpret_cast<decltype(lib.name)>(librarySymbol(library, #name));                                    \
-    if (lib.name == nullptr) {                                                                                         \
+    if (!bindSymbol(lib.name, {library}, #name)) {                                                                     \
         lib.missing = "it has no " #name;                                                                              \
         return lib;                                                                                                    \
     }
@@ -185,6 +184,37 @@ std::string sizeText(std::size_t bytes) {
     return bytes % (1 << 20) == 0 ? fmt::format("{} MiB", bytes >> 20) : fmt::format("{} bytes", bytes);
 }
 
+// Where libarchive cannot be loaded, for bytes that begin as an archive or a compressed file
+// does: the line that says so and what to install. Otherwise nullopt.
+std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> bytes) {
+    if (libarchiveLoaded()) return std::nullopt;
+    struct Signature {
+        std::size_t offset;
+        std::string_view bytes;
+        const char* what;
+    };
+    using namespace std::string_view_literals;
+    static constexpr Signature kSignatures[] = {
+        {0, "PK\x03\x04"sv, "a ZIP archive"},         {0, "PK\x05\x06"sv, "a ZIP archive"},
+        {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"}, {0, "Rar!\x1A\x07"sv, "a RAR archive"},
+        {2, "-lh"sv, "an LHA archive"},                {2, "-lz"sv, "an LHA archive"},
+        {0, "MSCF"sv, "a CAB archive"},                {257, "ustar"sv, "a tar archive"},
+        {0, "0707"sv, "a cpio archive"},               {32769, "CD001"sv, "an ISO 9660 image"},
+        {0, "\x1F\x8B"sv, "gzip data"},                {0, "BZh"sv, "bzip2 data"},
+        {0, "\xFD" "7zXZ\x00"sv, "xz data"},           {0, "\x28\xB5\x2F\xFD"sv, "zstd data"},
+        {0, "\x04\x22\x4D\x18"sv, "lz4 data"},         {0, "LZIP"sv, "lzip data"},
+        {0, "\x1F\x9D"sv, "compress data"},
+    };
+    for (const auto& signature : kSignatures) {
+        if (bytes.size() < signature.offset + signature.bytes.size()) continue;
+        if (std::memcmp(bytes.data() + signature.offset, signature.bytes.data(), signature.bytes.size()) != 0) continue;
+        return fmt::format("{}, and reading archives needs libarchive, which cannot be loaded ({}): install the "
+                           "Debian package libarchive13",
+                           signature.what, lib().missing);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string readableName(std::string_view raw) {
@@ -216,6 +246,7 @@ ArchiveKind archiveKind(std::span<const std::uint8_t> bytes) {
 bool isArchive(std::span<const std::uint8_t> bytes) { return archiveKind(bytes) != ArchiveKind::None; }
 
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
+    if (!libarchiveLoaded()) return archiveNeedsLibrary(bytes);
     std::string failure;
     const Reader a = openReader(bytes, &failure);
     // Any bytes but none open as the raw format, so a reader fails to open for a reason only
@@ -233,35 +264,6 @@ std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes) {
     // Compressed (gzip, xz...), but too little is left to see what it holds.
     if (lib().archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_NONE) {
         return fmt::format("truncated or corrupt archive: {} data: {}", lib().archive_filter_name(a.get(), 0), why(a.get()));
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> bytes) {
-    if (libarchiveLoaded()) return std::nullopt;
-    struct Signature {
-        std::size_t offset;
-        std::string_view bytes;
-        const char* what;
-    };
-    using namespace std::string_view_literals;
-    static constexpr Signature kSignatures[] = {
-        {0, "PK\x03\x04"sv, "a ZIP archive"},         {0, "PK\x05\x06"sv, "a ZIP archive"},
-        {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"}, {0, "Rar!\x1A\x07"sv, "a RAR archive"},
-        {2, "-lh"sv, "an LHA archive"},                {2, "-lz"sv, "an LHA archive"},
-        {0, "MSCF"sv, "a CAB archive"},                {257, "ustar"sv, "a tar archive"},
-        {0, "0707"sv, "a cpio archive"},               {32769, "CD001"sv, "an ISO 9660 image"},
-        {0, "\x1F\x8B"sv, "gzip data"},                {0, "BZh"sv, "bzip2 data"},
-        {0, "\xFD" "7zXZ\x00"sv, "xz data"},           {0, "\x28\xB5\x2F\xFD"sv, "zstd data"},
-        {0, "\x04\x22\x4D\x18"sv, "lz4 data"},         {0, "LZIP"sv, "lzip data"},
-        {0, "\x1F\x9D"sv, "compress data"},
-    };
-    for (const auto& signature : kSignatures) {
-        if (bytes.size() < signature.offset + signature.bytes.size()) continue;
-        if (std::memcmp(bytes.data() + signature.offset, signature.bytes.data(), signature.bytes.size()) != 0) continue;
-        return fmt::format("{}, and reading archives needs libarchive, which cannot be loaded ({}): install the "
-                           "Debian package libarchive13",
-                           signature.what, lib().missing);
     }
     return std::nullopt;
 }

@@ -54,13 +54,9 @@ bool isArchive(std::span<const std::uint8_t> bytes);
 
 // For bytes that libarchive takes for an archive of a supported format but cannot read even the
 // first entry of: what is wrong ("truncated or corrupt archive: REASON", or that its list of
-// members is encrypted). Otherwise nullopt.
+// members is encrypted); where libarchive cannot be loaded, for bytes that begin as an archive
+// does, that and what to install. Otherwise nullopt.
 std::optional<std::string> archiveFault(std::span<const std::uint8_t> bytes);
-
-// Where libarchive cannot be loaded, for bytes that begin as an archive or a compressed file
-// does: the line that says so and what to install ("a ZIP archive: reading archives needs ...").
-// Otherwise (libarchive loaded, or no such start) nullopt.
-std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> bytes);
 
 // Calls member for each regular file of the archive, in the archive's order, and note for each
 // member skipped (too large, encrypted, unreadable), with a line that names it and says why.

@@ -20,4 +20,16 @@ void* openLibrary(std::string_view role, std::initializer_list<const char*> file
 // The address of `symbol` in `library`, or nullptr.
 void* librarySymbol(void* library, const char* symbol);
 
+// Points `function` at `name` in the first of `libraries` that has it; false when none does.
+template <typename Function>
+bool bindSymbol(Function*& function, std::initializer_list<void*> libraries, const char* name) {
+    for (void* library : libraries) {
+        if (void* symbol = librarySymbol(library, name)) {
+            function = reinterpret_cast<Function*>(symbol);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace retrace::host

@@ -84,12 +84,6 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
             walk.note(line);
             return;
         }
-        if (const auto missing = archiveNeedsLibrary(bytes)) {
-            const auto line = fmt::format("{}: {}", where, *missing);
-            if (level == 0) throw InputError(line);
-            walk.note(line);
-            return;
-        }
     }
     if (const auto cut = authoring::cutShortImage(bytes); cut && (starts.empty() || *cut > starts.front())) {
         walk.note(fmt::format("{}: the content image at offset {} is cut short", where, *cut));
@@ -141,7 +135,6 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
             if (const auto fault = archiveFault(bytes)) {
                 throw InputError(fmt::format("{}: {}", where, *fault));
             }
-            if (const auto missing = archiveNeedsLibrary(bytes)) throw InputError(fmt::format("{}: {}", where, *missing));
         }
         const auto loaded = authoring::imageIn(bytes, where);
         return imageAt(bytes, loaded.offset, file, member);

@@ -39,16 +39,9 @@ Loaded load() {
             return loaded;
         }
     }
-    const auto find = [&](const char* name) -> void* {
-        for (void* library : libraries) {
-            if (void* symbol = librarySymbol(library, name)) return symbol;
-        }
-        return nullptr;
-    };
 #define RETRACE_FFMPEG_RESOLVE(name)                                                                                   \
-    loaded.functions.name = reinterpret_cast<decltype(loaded.functions.name)>(find(#name));                            \
-    if (loaded.functions.name == nullptr) {                                                                            \
-        loaded.error = "they have no " #name;                                                 \
+    if (!bindSymbol(loaded.functions.name, {libraries[0], libraries[1], libraries[2]}, #name)) {                       \
+        loaded.error = "they have no " #name;                                                                          \
         return loaded;                                                                                                 \
     }
     RETRACE_FFMPEG_FUNCTIONS(RETRACE_FFMPEG_RESOLVE)

@@ -64,8 +64,7 @@ Sdl load() {
         return sdl;
     }
 #define RETRACE_SDL_RESOLVE(name)                                                                                      \
-    sdl.name = reinterpret_cast<decltype(sdl.name)>(retrace::host::librarySymbol(library, #name));                     \
-    if (sdl.name == nullptr) {                                                                                         \
+    if (!retrace::host::bindSymbol(sdl.name, {library}, #name)) {                                                      \
         sdl.error = "the system's SDL is older than 2.0.5: it has no " #name;                                          \
         return sdl;                                                                                                    \
     }
