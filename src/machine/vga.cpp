@@ -14,7 +14,6 @@ constexpr std::uint8_t kCrtcStartHigh = 0x0C;
 constexpr std::uint8_t kCrtcStartLow = 0x0D;
 constexpr std::uint8_t kCrtcLineCompare = 0x18;
 
-constexpr std::uint8_t expand(std::uint8_t v) { return dacTo8(v); }
 
 }  // namespace
 
@@ -129,9 +128,9 @@ void Vga::scanOutGraphics(std::uint8_t* out) const {
     // are overwritten next).
     std::array<std::uint64_t, 256> doubled{};
     for (std::size_t c = 0; c < 256; ++c) {
-        const std::uint64_t r = expand(dac_[3 * c]);
-        const std::uint64_t g = expand(dac_[3 * c + 1]);
-        const std::uint64_t b = expand(dac_[3 * c + 2]);
+        const std::uint64_t r = dacTo8(dac_[3 * c]);
+        const std::uint64_t g = dacTo8(dac_[3 * c + 1]);
+        const std::uint64_t b = dacTo8(dac_[3 * c + 2]);
         const std::uint64_t pixel = r | g << 8 | b << 16 | (kPixelBytes == 4 ? std::uint64_t{0xFF} << 24 : 0);
         doubled[c] = pixel | pixel << (8 * kPixelBytes);
     }
@@ -162,7 +161,7 @@ void Vga::scanOutText(std::uint8_t* out, std::uint64_t frameNumber) const {
     std::array<std::array<std::uint8_t, 4>, 16> colours{};
     for (std::size_t c = 0; c < 16; ++c) {
         const std::size_t e = std::size_t{kTextColourToDac[c]} * 3;
-        colours[c] = {expand(dac_[e]), expand(dac_[e + 1]), expand(dac_[e + 2]), 0xFF};
+        colours[c] = {dacTo8(dac_[e]), dacTo8(dac_[e + 1]), dacTo8(dac_[e + 2]), 0xFF};
     }
     const bool blinkShowsForeground = (frameNumber / 16) % 2 == 0;
     constexpr std::size_t kLineBytes = std::size_t{kFrameWidth} * kPixelBytes;

@@ -16,10 +16,11 @@
 #include "host/atomic_file.hpp"
 #include "host/errors.hpp"
 #include "host/image_file.hpp"
+#include "machine/palettes.hpp"
 
 namespace retrace::host::authoring {
 
-std::uint8_t dacTo8(std::uint8_t v) { return static_cast<std::uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4); }
+std::uint8_t dacTo8(std::uint8_t v) { return machine::dacTo8(v & 0x3F); }  // the DAC keeps 6 bits
 std::uint8_t eightToDac(std::uint8_t v) { return static_cast<std::uint8_t>(v >> 2); }
 
 void writeIndexedPng(const std::filesystem::path& path, const IndexedImage& image) {

@@ -7,6 +7,7 @@
 
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
+#include "machine/palettes.hpp"
 #include "host/authoring/command_names.hpp"
 #include "player/scroller/script.hpp"
 #include "player/show.hpp"
@@ -169,8 +170,7 @@ void drawInspector(const InspectorState& s, bool paused, std::vector<std::uint32
     text(kDacRow, "DAC", kText);
     for (int c = 0; c < 256; ++c) {
         const auto eight = [&](int k) {
-            const std::uint8_t v = s.dac[static_cast<std::size_t>(3 * c + k)] & 63;
-            return std::uint32_t{static_cast<std::uint8_t>((v << 2) | (v >> 4))};
+            return std::uint32_t{machine::dacTo8(s.dac[static_cast<std::size_t>(3 * c + k)] & 63)};
         };
         const std::uint32_t rgb = eight(0) << 16 | eight(1) << 8 | eight(2);
         const int x0 = (c % 64) * 5;
