@@ -24,7 +24,7 @@ build-asan: deps
 # wasm32; the native build also builds it for `retrace web` when the toolchain is installed.
 WEB_DIR ?= build-web
 web: deps
-	cmake -S src/host/web -B $(WEB_DIR) -G Ninja --toolchain $(CURDIR)/cmake/WasmToolchain.cmake -DCMAKE_BUILD_TYPE=Release -DRETRACE_WERROR=ON
+	cmake -S src/host/web/wasm -B $(WEB_DIR) -G Ninja --toolchain $(CURDIR)/cmake/WasmToolchain.cmake -DCMAKE_BUILD_TYPE=Release -DRETRACE_WERROR=ON
 	cmake --build $(WEB_DIR) -j $(JOBS)
 
 # Plays the built-in intro: in a window where there is a display, in the terminal otherwise.

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 #include "player/content/blank_image.hpp"
 #include "player/content/content_image.hpp"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/builtin_intro.hpp"
+#include "host/builtin/builtin_intro.hpp"
 #include "host/record/plan.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recorder.hpp"

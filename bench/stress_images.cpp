@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 #include "player/content/blank_image.hpp"
 #include "player/content/content_image.hpp"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/builtin_intro.hpp"
+#include "host/builtin/builtin_intro.hpp"
 #include "host/record/plan.hpp"
 #include "host/record/recorder.hpp"
 #include "host/record/video_writer.hpp"

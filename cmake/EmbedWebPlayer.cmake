@@ -1,7 +1,7 @@
 # Generates a C++ source holding the web player (retrace.wasm and retrace.js) for `retrace web`,
 # or, with WASM empty, one that says the program was built without it.
 #   -DWASM=<retrace.wasm or empty> -DJS=<retrace.js> -DOUT=<generated .cpp>
-set(head "// Generated at build time.\n#include \"host/web_page.hpp\"\nnamespace retrace::host {\n")
+set(head "// Generated at build time.\n#include \"host/web/web_page.hpp\"\nnamespace retrace::host {\n")
 if(WASM STREQUAL "")
   set(body "std::optional<WebPlayerFiles> builtinWebPlayer() { return std::nullopt; }\n")
 else()

@@ -1,6 +1,6 @@
 # The web player inside the native program, for `retrace web`. Where the wasm32 toolchain is
 # installed (scripts/install-deps puts it there), the native build builds the web player as
-# a build of its own in <build>/web (src/host/web, cmake/WasmToolchain.cmake) and embeds
+# a build of its own in <build>/web (src/host/web/wasm, cmake/WasmToolchain.cmake) and embeds
 # retrace.wasm and retrace.js; without the toolchain it still builds, and `retrace web` says
 # that this program was built without the web player. RETRACE_WEB=OFF skips it on purpose.
 option(RETRACE_WEB "Build the web player into retrace (needs the wasm32 toolchain)" ON)
@@ -24,10 +24,10 @@ endif()
 
 if(web_found)
   file(GLOB_RECURSE web_inputs CONFIGURE_DEPENDS src/machine/*.cpp src/machine/*.hpp src/player/*.cpp
-       src/player/*.hpp src/host/web/*)
+       src/player/*.hpp src/host/web/wasm/*)
   add_custom_command(
     OUTPUT "${web_dir}/retrace.wasm" "${web_dir}/retrace.js"
-    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/src/host/web -B ${web_dir} -G ${CMAKE_GENERATOR}
+    COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/src/host/web/wasm -B ${web_dir} -G ${CMAKE_GENERATOR}
             --toolchain ${CMAKE_SOURCE_DIR}/cmake/WasmToolchain.cmake -DCMAKE_BUILD_TYPE=Release
             -DRETRACE_CONSOLE_FONT=${RETRACE_CONSOLE_FONT} -DRETRACE_WERROR=${RETRACE_WERROR}
     COMMAND ${CMAKE_COMMAND} --build ${web_dir}
@@ -48,4 +48,4 @@ add_custom_command(
   COMMENT "Embedding the web player"
   VERBATIM)
 # The page writer sits beside what it embeds, above the rest of the host code.
-target_sources(retrace_host PRIVATE "${web_player_cpp}" "${CMAKE_SOURCE_DIR}/src/host/web_page.cpp")
+target_sources(retrace_host PRIVATE "${web_player_cpp}")

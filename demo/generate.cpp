@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "host/authoring/indexed_png.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "host/atomic_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 int main(int argc, char** argv) {
     using namespace retrace::host;

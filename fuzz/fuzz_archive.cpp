@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "host/archive.hpp"
-#include "host/errors.hpp"
+#include "host/input/archive.hpp"
+#include "host/common/errors.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/errors.hpp"
-#include "host/key_script.hpp"
+#include "host/common/errors.hpp"
+#include "host/session/key_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/authoring/locate.hpp"
-#include "host/bundle.hpp"
-#include "host/errors.hpp"
-#include "host/image_input.hpp"
+#include "host/bundle/bundle.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 #include "player/content/content_image.hpp"
 
 namespace {

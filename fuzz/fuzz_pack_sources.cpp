@@ -18,7 +18,7 @@
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace {
 

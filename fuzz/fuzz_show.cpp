@@ -23,7 +23,7 @@
 #include <span>
 #include <vector>
 
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 #include "machine/machine.hpp"
 #include "player/content/blank_image.hpp"

@@ -14,8 +14,8 @@
 #include "cli/checked_input.hpp"
 #include "cli/process_io.hpp"
 #include "version.hpp"
-#include "host/atomic_file.hpp"
-#include "host/errors.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/common/errors.hpp"
 
 namespace {
 

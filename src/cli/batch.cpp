@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "cli/process_io.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
 
 namespace retrace::cli {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/image_input.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 

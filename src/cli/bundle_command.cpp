@@ -8,11 +8,11 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/builtin_intro.hpp"
-#include "host/bundle_writer.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
-#include "host/image_input.hpp"
+#include "host/builtin/builtin_intro.hpp"
+#include "host/output/bundle_writer.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 

@@ -11,7 +11,7 @@
 #include "host/authoring/check.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/image_input.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "cli/process_io.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "version.hpp"
 
 namespace retrace::cli {

@@ -8,9 +8,9 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/atomic_file.hpp"
-#include "host/image_input.hpp"
-#include "host/output_place.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/input/image_input.hpp"
+#include "host/output/output_place.hpp"
 
 namespace retrace::cli {
 namespace {

@@ -14,10 +14,10 @@
 #include "cli/commands.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/info.hpp"
-#include "host/bundle.hpp"
-#include "host/errors.hpp"
-#include "host/image_file.hpp"
-#include "host/image_input.hpp"
+#include "host/bundle/bundle.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_file.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 namespace {

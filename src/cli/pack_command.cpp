@@ -7,9 +7,9 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/atomic_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/output_place.hpp"
+#include "host/output/output_place.hpp"
 
 namespace retrace::cli {
 namespace {

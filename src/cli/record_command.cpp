@@ -11,7 +11,7 @@
 #include "cli/commands.hpp"
 #include "cli/process_io.hpp"
 #include "cli/record_options.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recording.hpp"
 

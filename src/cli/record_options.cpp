@@ -7,11 +7,11 @@
 #include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/builtin_intro.hpp"
-#include "host/errors.hpp"
-#include "host/key_script.hpp"
-#include "host/image_file.hpp"
-#include "host/image_input.hpp"
+#include "host/builtin/builtin_intro.hpp"
+#include "host/common/errors.hpp"
+#include "host/session/key_script.hpp"
+#include "host/input/image_file.hpp"
+#include "host/input/image_input.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::cli {

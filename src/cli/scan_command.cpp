@@ -15,10 +15,10 @@
 
 #include "cli/commands.hpp"
 #include "cli/process_io.hpp"
-#include "host/archive.hpp"
+#include "host/input/archive.hpp"
 #include "host/authoring/facts.hpp"
-#include "host/errors.hpp"
-#include "host/image_input.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/image_input.hpp"
+#include "host/input/image_input.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::cli {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/builtin_intro.hpp"
-#include "host/image_input.hpp"
-#include "host/output_place.hpp"
-#include "host/web_page.hpp"
+#include "host/builtin/builtin_intro.hpp"
+#include "host/input/image_input.hpp"
+#include "host/output/output_place.hpp"
+#include "host/web/web_page.hpp"
 
 namespace retrace::cli {
 namespace {

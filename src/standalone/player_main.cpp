@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "host/bundle.hpp"
-#include "host/errors.hpp"
-#include "host/play.hpp"
+#include "host/bundle/bundle.hpp"
+#include "host/common/errors.hpp"
+#include "host/play/play.hpp"
 #include "version.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "host/atomic_file.hpp"
-#include "host/errors.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "host/bundle.hpp"
+#include "host/bundle/bundle.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {

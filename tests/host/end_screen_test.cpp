@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "host/end_screen.hpp"
+#include "host/terminal/ansi_end_screen.hpp"
 
 namespace retrace::host {
 namespace {

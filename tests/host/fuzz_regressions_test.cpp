@@ -11,8 +11,8 @@
 #include "authoring/authoring_fixtures.hpp"
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/locate.hpp"
-#include "host/errors.hpp"
-#include "host/image_input.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {

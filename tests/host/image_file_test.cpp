@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_file.hpp"
 
 namespace retrace::host {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "authoring/authoring_fixtures.hpp"
-#include "host/archive.hpp"
-#include "host/errors.hpp"
-#include "host/image_input.hpp"
+#include "host/input/archive.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/errors.hpp"
-#include "host/key_script.hpp"
+#include "host/common/errors.hpp"
+#include "host/session/key_script.hpp"
 #include "support/show_harness.hpp"
 
 namespace retrace::host {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/end_screen.hpp"
 #include "host/record/output_size.hpp"
 #include "host/record/plan.hpp"

@@ -25,8 +25,8 @@ extern "C" {
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
-#include "host/frame_writers.hpp"
+#include "host/common/errors.hpp"
+#include "host/record/frame_writers.hpp"
 #include "host/record/apng_writer.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/rates.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "host/key_script.hpp"
-#include "host/runner.hpp"
+#include "host/session/key_script.hpp"
+#include "host/session/runner.hpp"
 #include "machine/machine.hpp"
 #include "support/show_harness.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "host/window/inspector.hpp"
 #include "host/window/window_player.hpp"
 #include "machine/machine.hpp"

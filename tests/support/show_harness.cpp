@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/key_script.hpp"
+#include "host/session/key_script.hpp"
 #include "machine/vga.hpp"
 #include "player/content/blank_image.hpp"
 

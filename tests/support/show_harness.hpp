@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 #include "machine/palettes.hpp"
 #include "player/content/content_image.hpp"

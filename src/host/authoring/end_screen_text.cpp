@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 #include "host/authoring/text_input.hpp"
 
 namespace retrace::host::authoring {

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 #include "host/authoring/script_bytes.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/text_input.hpp"

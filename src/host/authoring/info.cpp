@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/authoring/check.hpp"
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/text_input.hpp"
 #include "host/authoring/tile_orders.hpp"

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host::authoring {
 namespace {

@@ -14,8 +14,8 @@
 #include "host/authoring/source_manifest.hpp"
 #include "host/authoring/source_picture.hpp"
 #include "host/authoring/source_script.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
 #include "player/content/blank_image.hpp"
 #include "player/scroller/script.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host::authoring {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host::authoring {
 

@@ -12,7 +12,7 @@
 
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/source_manifest.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 #ifndef RETRACE_STARTER_FONT
 #define RETRACE_STARTER_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/changed_rect.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"

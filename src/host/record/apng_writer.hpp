@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/frame_writers.hpp"
+#include "host/record/frame_writers.hpp"
 #include "host/record/output_size.hpp"
 
 namespace retrace::host::record {

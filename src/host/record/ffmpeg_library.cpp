@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "host/dynamic_library.hpp"
-#include "host/errors.hpp"
+#include "host/common/dynamic_library.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host::record {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/changed_rect.hpp"
 #include "host/record/gif_lzw.hpp"
 #include "host/record/output_file.hpp"

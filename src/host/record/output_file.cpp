@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
 
 namespace retrace::host::record {
 

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/rates.hpp"
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 #include "machine/machine.hpp"
 #include "player/show.hpp"
 

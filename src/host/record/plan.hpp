@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.hpp"
+#include "host/session/key_script.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::record {

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/apng_writer.hpp"
 #include "host/record/end_screen.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/video_writer.hpp"
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 
 namespace retrace::host::record {
 namespace {

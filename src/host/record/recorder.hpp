@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/frame_writers.hpp"
+#include "host/record/frame_writers.hpp"
 #include "host/record/output_size.hpp"
 #include "host/record/plan.hpp"
 #include "machine/host_interfaces.hpp"

@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "host/console.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
-#include "host/png.hpp"
+#include "host/session/console.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
+#include "host/output/png.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/progress.hpp"
 #include "host/record/rates.hpp"

@@ -21,7 +21,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/ffmpeg_library.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/rates.hpp"

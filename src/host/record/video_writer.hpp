@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_writers.hpp"
+#include "host/record/frame_writers.hpp"
 #include "host/record/output_size.hpp"
 #include "machine/palettes.hpp"
 

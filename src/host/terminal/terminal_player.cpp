@@ -20,7 +20,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/terminal/half_blocks.hpp"
 #include "host/terminal/terminal_keys.hpp"
 #include "machine/clock.hpp"

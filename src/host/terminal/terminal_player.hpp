@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "host/key_script.hpp"
-#include "host/runner.hpp"
+#include "host/session/key_script.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::terminal {

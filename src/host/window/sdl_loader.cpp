@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/dynamic_library.hpp"
+#include "host/common/dynamic_library.hpp"
 #include "host/window/sdl_loader.hpp"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "host/window/inspector.hpp"
 #include "host/window/sdl_keys.hpp"
 #include "host/window/sdl_loader.hpp"

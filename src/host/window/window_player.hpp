@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_script.hpp"
-#include "host/runner.hpp"
+#include "host/session/key_script.hpp"
+#include "host/session/runner.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::window {

@@ -6,7 +6,7 @@
 
 #include "authoring_fixtures.hpp"
 #include "host/authoring/check.hpp"
-#include "host/builtin_intro.hpp"
+#include "host/builtin/builtin_intro.hpp"
 
 namespace retrace::test::authoring {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "authoring_fixtures.hpp"
 #include "host/authoring/live_sources.hpp"
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::test::authoring {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "authoring_fixtures.hpp"
 #include "host/authoring/locate.hpp"
-#include "host/errors.hpp"
-#include "host/image_input.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {

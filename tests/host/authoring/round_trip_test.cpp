@@ -7,7 +7,7 @@
 
 #include "authoring_fixtures.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/builtin_intro.hpp"
+#include "host/builtin/builtin_intro.hpp"
 
 namespace retrace::test::authoring {
 namespace {

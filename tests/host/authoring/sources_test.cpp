@@ -11,8 +11,8 @@
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
-#include "host/png.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/png.hpp"
 
 namespace retrace::test::authoring {
 namespace {

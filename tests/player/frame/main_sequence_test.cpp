@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/key_script.hpp"
+#include "host/session/key_script.hpp"
 #include "support/show_harness.hpp"
 
 namespace retrace::test {

@@ -1,4 +1,4 @@
-#include "host/runner.hpp"
+#include "host/session/runner.hpp"
 
 #include <algorithm>
 

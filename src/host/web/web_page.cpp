@@ -1,4 +1,4 @@
-#include "host/web_page.hpp"
+#include "host/web/web_page.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "host/atomic_file.hpp"
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
 #include "version.hpp"
 
 namespace retrace::host {

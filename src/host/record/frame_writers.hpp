@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/output_place.hpp"
-#include "host/png.hpp"
+#include "host/output/output_place.hpp"
+#include "host/output/png.hpp"
 #include "host/record/output_file.hpp"
 #include "host/record/output_size.hpp"
 #include "machine/host_interfaces.hpp"

@@ -1,4 +1,4 @@
-#include "host/key_script.hpp"
+#include "host/session/key_script.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host {
 namespace {

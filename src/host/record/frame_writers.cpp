@@ -1,4 +1,4 @@
-#include "host/frame_writers.hpp"
+#include "host/record/frame_writers.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 #include "machine/vga.hpp"
 
 namespace retrace::host {

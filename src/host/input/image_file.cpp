@@ -1,4 +1,4 @@
-#include "host/image_file.hpp"
+#include "host/input/image_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host {
 

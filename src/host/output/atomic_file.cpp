@@ -1,4 +1,4 @@
-#include "host/atomic_file.hpp"
+#include "host/output/atomic_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
-#include "host/output_place.hpp"
+#include "host/common/errors.hpp"
+#include "host/output/output_place.hpp"
 #include "host/record/output_file.hpp"
 
 namespace retrace::host {

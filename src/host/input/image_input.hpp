@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/archive.hpp"
+#include "host/input/archive.hpp"
 
 namespace retrace::host {
 

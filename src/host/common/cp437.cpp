@@ -1,4 +1,4 @@
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "host/end_screen.hpp"
+#include "host/terminal/ansi_end_screen.hpp"
 
 #include <array>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 #include "machine/palettes.hpp"
 
 namespace retrace::host {

@@ -1,4 +1,4 @@
-#include "host/bundle_writer.hpp"
+#include "host/output/bundle_writer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 
-#include "host/atomic_file.hpp"
-#include "host/bundle.hpp"
-#include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/bundle/bundle.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_file.hpp"
 #include "player/content/content_image.hpp"
 
 #ifndef RETRACE_PLAYER_FROM_BINDIR

@@ -1,4 +1,4 @@
-#include "host/dynamic_library.hpp"
+#include "host/common/dynamic_library.hpp"
 
 #include <dlfcn.h>
 

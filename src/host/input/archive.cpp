@@ -1,4 +1,4 @@
-#include "host/archive.hpp"
+#include "host/input/archive.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,10 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "host/authoring/cp437.hpp"
+#include "host/common/cp437.hpp"
 #include "host/authoring/text_input.hpp"
-#include "host/dynamic_library.hpp"
-#include "host/errors.hpp"
+#include "host/common/dynamic_library.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/output_place.hpp"
+#include "host/output/output_place.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "host/errors.hpp"
+#include "host/common/errors.hpp"
 
 namespace retrace::host {
 

@@ -1,4 +1,4 @@
-#include "host/png.hpp"
+#include "host/output/png.hpp"
 
 #include <fcntl.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "host/atomic_file.hpp"
-#include "host/errors.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/common/errors.hpp"
 #include "host/record/output_file.hpp"
 
 namespace retrace::host {

@@ -1,4 +1,4 @@
-#include "host/builtin_intro.hpp"
+#include "host/builtin/builtin_intro.hpp"
 
 namespace retrace::host {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "host/key_script.hpp"
+#include "host/session/key_script.hpp"
 #include "host/window/window_player.hpp"
 #include "player/content/content_image.hpp"
 

@@ -1,4 +1,4 @@
-#include "host/console.hpp"
+#include "host/session/console.hpp"
 
 #include <unistd.h>
 

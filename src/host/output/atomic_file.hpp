@@ -1,6 +1,6 @@
 // A file written under a temporary name and renamed into place only when complete, so a
 // failed write never leaves a half-written file under the requested name. A link is followed
-// (host/output_place.hpp); an existing device or pipe (/dev/null, a FIFO) is written in place,
+// (host/output/output_place.hpp); an existing device or pipe (/dev/null, a FIFO) is written in place,
 // never replaced.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "host/image_input.hpp"
+#include "host/input/image_input.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -8,8 +8,8 @@
 
 #include "host/authoring/locate.hpp"
 #include "host/authoring/source_folder.hpp"
-#include "host/errors.hpp"
-#include "host/image_file.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/image_file.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {

@@ -1,4 +1,4 @@
-#include "host/bundle.hpp"
+#include "host/bundle/bundle.hpp"
 
 #include <sys/auxv.h>
 #include <unistd.h>
