@@ -13,7 +13,7 @@
 
 #include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
-#include "host/record/output_file.hpp"
+#include "host/output/atomic_file.hpp"
 
 namespace retrace::host {
 
@@ -52,7 +52,7 @@ bool writePngTo(std::FILE* out, const std::uint8_t* rgb, int width, int height, 
 
 void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int width, int height,
               const PngOptions& options) {
-    if (record::isSpecialFile(path)) {
+    if (isSpecialFile(path)) {
         // A device or pipe (/dev/stdout, a FIFO) is written in place: renaming over it would
         // replace the device.
         std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -16,7 +16,7 @@ constexpr std::size_t kStreamBuffer = std::size_t{1} << 20;
 }
 
 RawFrameWriter::RawFrameWriter(const std::filesystem::path& path, record::OutputSize size)
-    : file_(std::make_unique<record::OutputFile>(path)), owned_(true), scaler_(size) {
+    : file_(std::make_unique<OutputFile>(path)), owned_(true), scaler_(size) {
     stream_ = std::fopen(file_->writePath().c_str(), "wb");
     if (stream_ == nullptr) throw InputError(file_->describe("cannot create", std::strerror(errno)));
     buffer_ = std::make_unique<char[]>(kStreamBuffer);

@@ -9,7 +9,7 @@
 
 #include "host/output/output_place.hpp"
 #include "host/output/png.hpp"
-#include "host/record/output_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/record/output_size.hpp"
 #include "machine/host_interfaces.hpp"
 
@@ -39,7 +39,7 @@ public:
 private:
     [[noreturn]] void fail();
 
-    std::unique_ptr<record::OutputFile> file_;
+    std::unique_ptr<OutputFile> file_;
     std::unique_ptr<char[]> buffer_;  // declared before stream_: outlives it
     std::FILE* stream_ = nullptr;
     bool owned_ = false;

@@ -10,7 +10,7 @@
 #include "host/common/errors.hpp"
 #include "host/record/changed_rect.hpp"
 #include "host/record/gif_lzw.hpp"
-#include "host/record/output_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::host::record {

@@ -23,7 +23,7 @@ extern "C" {
 
 #include "host/common/errors.hpp"
 #include "host/record/ffmpeg_library.hpp"
-#include "host/record/output_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/record/rates.hpp"
 #include "machine/vga.hpp"
 
