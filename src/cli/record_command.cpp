@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
@@ -12,6 +13,7 @@
 #include "cli/process_io.hpp"
 #include "cli/record_options.hpp"
 #include "host/common/errors.hpp"
+#include "host/record/formats.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recording.hpp"
 
@@ -61,7 +63,15 @@ struct RecordArgs {
     std::string codec;
     bool quiet = false;
     bool exitText = false;  // the intro's own output to standard output, as at a DOS prompt
+    bool listFormats = false;
 };
+
+// An output name no format ends in is a fault of the command line, found before any work.
+void checkOutputFormat(const RecordArgs& args) {
+    if (args.format.empty() && host::record::formatFor(args.out) == nullptr) {
+        throw CLI::ValidationError("--output", host::record::unknownFormatMessage(args.out));
+    }
+}
 
 host::record::RecordRequest recordRequest(const RecordArgs& args, const std::string& out, const std::string& inputFile) {
     host::record::RecordRequest request;
@@ -78,6 +88,12 @@ host::record::RecordRequest recordRequest(const RecordArgs& args, const std::str
 }
 
 int record(const RecordArgs& args) {
+    if (args.listFormats) {
+        fmt::print("{}", host::record::formatTable());
+        return 0;
+    }
+    if (args.out.empty()) throw CLI::RequiredError("--output");
+    checkOutputFormat(args);
     const StopOnSignal stopOnSignal;
     const auto onFrame = [] { StopOnSignal::check(); };
     const auto stopped = [] { return StopOnSignal::signal() != 0; };
@@ -90,7 +106,7 @@ int record(const RecordArgs& args) {
             request.notes = false;
             request.programOutput = false;
             const auto result = host::record::record(ImageBytes::Span(image.bytes.data(), image.bytes.size()), request, onFrame);
-            return fmt::format("({}, {}x{}): {} frames, {:.2f} s", host::record::formatName(result.format),
+            return fmt::format("({}, {}x{}): {} frames, {:.2f} s", result.format->name,
                                result.size.width(), result.size.height(), result.frames,
                                static_cast<double>(result.frames) / host::record::kDisplayRate);
         });
@@ -116,16 +132,18 @@ Command addRecordCommand(CLI::App& app) {
         "effect, intro, one pass of the scroll script, Esc, outro, 2 s of the end screen)");
     addContentOptions(*cmd, args->content);
     cmd->add_option("-o,--output", args->out,
-                    "Output; the format follows the name: .mp4 .m4v .mkv .webm (FFmpeg), .gif (50 fps), .apng or "
-                    ".png (animated PNG), a folder (numbered PNGs), .rgb .raw or - (raw RGB24 frames; also any "
-                    "other name). For several inputs a name with {name}, such as 'out/{name}.mp4'")
+                    fmt::format("Output (required); the format follows the name: {}. Any other name is refused "
+                                "unless --format is given. For several inputs a name with {{name}}, such as "
+                                "'out/{{name}}.mp4'",
+                                host::record::formatEndingsText()))
         ->type_name(kPathType)
-        ->required()
         ->check(nonEmptyName());
     cmd->add_option("--format", args->format,
-                    "Format whatever the name: raw (RGB24 frames), png (a folder, a file a frame), mp4, mkv, webm, "
-                    "gif, apng")
+                    fmt::format("Format whatever the name: {} (record --formats lists them)",
+                                fmt::join(host::record::formatNames(), ", ")))
         ->check(CLI::IsMember(host::record::formatNames()));
+    cmd->add_flag("--formats", args->listFormats,
+                  "List the formats (name, file name endings, default size, what it is) and exit");
     addSizeOptions(*cmd, args->size);
     cmd->add_flag("--lossless", args->lossless,
                   "Lossless video for archives: FFV1 in .mkv, lossless RGB H.264 in .mp4, lossless VP9 in .webm "

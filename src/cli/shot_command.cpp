@@ -35,7 +35,7 @@ std::string shotImage(ImageBytes::Span image, const std::string& inputFile, cons
     request.out = out;
     request.inputFile = inputFile;
     host::record::shot(image, request);
-    const auto size = host::record::chooseSize(host::record::Format::PngFolder, request.output);
+    const auto size = host::record::chooseSize(host::record::formatNamed("png"), request.output);
     return fmt::format("(png, {}x{}): frame {}", size.width(), size.height(), *args.frame);
 }
 

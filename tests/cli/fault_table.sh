@@ -83,7 +83,7 @@ cases=$(cat <<'EOF'
 1 | keys-big.txt: 17000000 bytes: a key file holds at most 16 MiB | shot show.img --keys-file keys-big.txt --frame 1 -o s.png
 1 | dangling: a link to nowhere, which does not exist | new dangling
 1 | show.img: exists and is not a folder         | new show.img
-1 | show.img: is the input show.img              | record show.img -o show.img --frames 3
+1 | show.img: is the input show.img              | record show.img -o show.img --frames 3 --format raw
 1 | show-link.png: is the input show.img         | shot show.img --frame 3 -o show-link.png
 1 | src/intro.toml: is the input                 | pack src -o src/intro.toml
 1 | show.img: is the input                       | extract show.img -o show.img
@@ -157,7 +157,7 @@ cp "$t/show.img" "$work/batch/b.img"
 (cd "$work/batch" && zip -q a.zip b.img)
 before=$(cd "$work/batch" && md5sum a.zip b.img)
 set +e
-(cd "$work/batch" && "$retrace" record -q --frames 1 -j 1 -o '{name}.img' a.zip:b.img b.img) >"$work/out" 2>"$work/err"
+(cd "$work/batch" && "$retrace" record -q --frames 1 -j 1 -o '{name}.img' --format raw a.zip:b.img b.img) >"$work/out" 2>"$work/err"
 got=$?
 set -e
 [ "$got" -eq 1 ] || fail "batch over an input: status $got"
@@ -168,7 +168,7 @@ set -e
 # writes the file "-".
 cp "$t/show.img" "$work/batch/-.img"
 (cd "$work/batch" && zip -q dash.zip -- -.img && rm -- -.img)
-(cd "$work/batch" && "$retrace" record -q --frames 1 -o '{name}' dash.zip:-.img) >"$work/out" 2>"$work/err" ||
+(cd "$work/batch" && "$retrace" record -q --frames 1 -o '{name}' --format raw dash.zip:-.img) >"$work/out" 2>"$work/err" ||
   fail "member -.img: $(cat "$work/err")"
 [ "$(stat -c %s "$work/batch/-")" -eq $((640 * 400 * 3)) ] || fail "member -.img: no file named -"
 [ "$(wc -c <"$work/out")" -lt 200 ] || fail "member -.img: frames on standard output"

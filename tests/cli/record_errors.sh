@@ -27,7 +27,7 @@ expect_error "missing/a.mp4: cannot create" record "$work/show.img" -o "$work/mi
 expect_error "missing/a.rgb: cannot create" record "$work/show.img" -o "$work/missing/a.rgb"
 expect_error "is a folder" record "$work/show.img" -o "$work/out" --format gif
 expect_error "no video encoder 'no-such-codec'" record "$work/show.img" -o "$work/out/a.mp4" --codec no-such-codec
-expect_error "--codec is for mp4, mkv and webm" record "$work/show.img" -o "$work/out/a.gif" --codec libx264
+expect_error "--codec is for mp4, mkv, webm, not gif" record "$work/show.img" -o "$work/out/a.gif" --codec libx264
 : >"$work/nokeys.txt"
 printf 'esc@3 raw:E0@9\n' >"$work/keys.txt"
 expect_error "nokeys.txt: no keys in it" record "$work/show.img" -o "$work/out/k.rgb" --keys-file "$work/nokeys.txt"
@@ -38,6 +38,16 @@ grep -q "excludes" "$work/err" || fail "--keys with --keys-file: $(cat "$work/er
 expect_error "raw: takes two hex digits" record "$work/show.img" -o "$work/out/k.rgb" --keys raw:E@3
 expect_error "not a folder (--shots)" play "$work/show.img" --shots "$work/keys.txt"
 expect_error "only the raw format can go to standard output" record "$work/show.img" -o - --format gif
+# A name no format ends in is a fault of the command line (2), not a raw recording by default.
+for name in intro.webp intro.AVI 'out/{name}.webp' noending; do
+  status=0
+  "$retrace" record "$work/show.img" -o "$work/out/$name" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "-o $name: exit $status, not 2"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "-o $name: not one line: $(cat "$work/err")"
+  grep -q -- "no recording format .*--format mp4|mkv|webm|gif|apng|png|raw" "$work/err" || fail "-o $name: $(cat "$work/err")"
+done
+"$retrace" record "$work/show.img" -o "$work/out/frames.bin" --format raw --frames 1 -q || fail "--format raw with any name"
+rm "$work/out/frames.bin"
 [ -z "$(ls -A "$work/out")" ] || fail "files left: $(ls -A "$work/out")"
 
 # A device is written in place, never replaced: /dev/full fails with the disk's own reason.

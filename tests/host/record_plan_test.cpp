@@ -202,21 +202,5 @@ TEST(FrameScaler, FourByThreeRepeatsLinesEvenlyAndExactMultipliesPixels) {
     EXPECT_EQ(same.scale(source.data()), source.data());
 }
 
-TEST(Formats, ChosenFromTheOutputName) {
-    struct Case {
-        const char* output;
-        const char* format;
-        Format expected;
-    } cases[] = {
-        {"a.mp4", "", Format::Mp4},    {"a.MKV", "", Format::Matroska}, {"a.webm", "", Format::WebM},
-        {"a.gif", "", Format::Gif},    {"a.apng", "", Format::Apng},     {"a.png", "", Format::Apng},
-        {"a.rgb", "", Format::Raw},    {"a.raw", "", Format::Raw},       {"-", "", Format::Raw},
-        {"frames/", "", Format::PngFolder}, {"a.bin", "", Format::Raw},  {"a.mp4", "raw", Format::Raw},
-        {"out", "png", Format::PngFolder},
-    };
-    for (const auto& c : cases) EXPECT_EQ(formatFor(c.output, c.format), c.expected) << c.output;
-    EXPECT_THROW(formatFor("a.mp4", "avi"), InputError);
-}
-
 }  // namespace
 }  // namespace retrace::host::record

@@ -26,8 +26,8 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "host/common/errors.hpp"
-#include "host/record/frame_writers.hpp"
 #include "host/record/apng_writer.hpp"
+#include "host/record/frame_writers.hpp"
 #include "host/record/gif_writer.hpp"
 #include "host/record/rates.hpp"
 #include "host/record/recorder.hpp"
@@ -377,7 +377,7 @@ TEST(Writers, LosslessFilesHoldEveryFramePixelForPixel) {
 TEST(VideoWriter, TheLossyDefaultKeepsSizeRateAndCountAndLooksLikeTheShow) {
     const auto image = busyImage();
     const Plan plan = shortPlan(image, 40);
-    const OutputSize size = defaultSize(Format::Mp4);
+    const OutputSize size = formatNamed("mp4")->size;
     const auto frames = sourceFrames(image, plan, size);
     TempDir dir;
     const fs::path out = dir.path / "a.mp4";
@@ -436,7 +436,7 @@ TEST(Writers, AFailedWriteLeavesNoFileUnderAnyName) {
         OutputOptions options;
         options.lossless = true;
         try {
-            auto writer = openWriter(formatFor(out.string(), ""), out.string(), options);
+            auto writer = openWriter(requireFormat(out.string(), ""), out.string(), options);
             record(image, plan, *writer);
             ADD_FAILURE() << "no error";
         } catch (const InputError& e) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/common/errors.hpp"
-#include "host/record/changed_rect.hpp"
 #include "host/output/atomic_file.hpp"
+#include "host/record/changed_rect.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::host::record {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
 #include "host/output/png.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/record/output_size.hpp"
 #include "machine/host_interfaces.hpp"
 
@@ -22,6 +22,10 @@ public:
     virtual void finish() = 0;
     // Bytes written so far, where the writer knows them (0 where it does not).
     [[nodiscard]] virtual std::uint64_t bytesWritten() const { return 0; }
+    // What the progress line says after `done` of `total` frames (empty: nothing), and what is
+    // said of the finished output: a size that will not suit where such files go, for instance.
+    [[nodiscard]] virtual std::string progressNote(std::uint64_t /*done*/, std::uint64_t /*total*/) const { return {}; }
+    [[nodiscard]] virtual std::string finishedNote() const { return {}; }
 };
 
 // RGB24 frames (640x400 unless scaled), one after another. To a file (renamed into place when

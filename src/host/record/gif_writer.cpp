@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/record/changed_rect.hpp"
 #include "host/record/gif_lzw.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/record/rates.hpp"
 
 namespace retrace::host::record {
@@ -245,6 +245,16 @@ std::string largeGifNote(std::uint64_t bytes, std::uint64_t done, std::uint64_t 
 }
 
 std::uint64_t GifWriter::bytesWritten() const { return state_->bytes; }
+
+std::string GifWriter::progressNote(std::uint64_t done, std::uint64_t total) const {
+    return done % 64 == 0 ? largeGifNote(state_->bytes, done, total) : std::string{};
+}
+
+std::string GifWriter::finishedNote() const {
+    if (state_->bytes <= kLargeGifBytes) return {};
+    return fmt::format("the GIF is {:.0f} MB; --seconds S or --size exact make it smaller",
+                       static_cast<double>(state_->bytes) / 1e6);
+}
 
 void GifWriter::finish() {
     auto& s = *state_;

@@ -35,6 +35,8 @@ public:
     void frameCompleted(const machine::Frame& frame) override;
     void finish() override;
     [[nodiscard]] std::uint64_t bytesWritten() const override;
+    [[nodiscard]] std::string progressNote(std::uint64_t done, std::uint64_t total) const override;
+    [[nodiscard]] std::string finishedNote() const override;
 
 private:
     struct State;

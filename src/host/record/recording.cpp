@@ -10,13 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "host/session/console.hpp"
 #include "host/common/errors.hpp"
 #include "host/output/output_place.hpp"
 #include "host/output/png.hpp"
-#include "host/record/gif_writer.hpp"
 #include "host/record/progress.hpp"
 #include "host/record/rates.hpp"
+#include "host/session/console.hpp"
 #include "machine/palettes.hpp"
 #include "machine/vga.hpp"
 
@@ -52,7 +51,7 @@ std::string bytesText(double bytes) {
 
 // A raw recording's size is known before it starts: one that cannot fit is refused up front.
 void refuseIfTooLarge(Format format, const OutputSize& size, std::uint64_t frames, const std::string& out) {
-    if (format != Format::Raw || out == "-" || isSpecialFile(out)) return;
+    if (!format->frameStream || out == "-" || isSpecialFile(out)) return;
     const std::filesystem::path target = resolveOutput(out);
     struct statvfs disk {};
     const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
@@ -88,7 +87,7 @@ Plan planWithProgress(ImageSpan image, const ContentOptions& content, bool shown
 RecordResult record(ImageSpan image, const RecordRequest& request, const std::function<void()>& onFrame) {
     refuseInputAsOutput(request.out, request.inputFile);
     RecordResult result;
-    result.format = formatFor(request.out, request.format);
+    result.format = requireFormat(request.out, request.format);
     result.size = chooseSize(result.format, request.output);
 
     const bool shown = Progress::wanted(stderr, request.quiet);
@@ -103,29 +102,25 @@ RecordResult record(ImageSpan image, const RecordRequest& request, const std::fu
     // With the frames on standard output, the show's own output goes to standard error.
     StreamConsole console(request.out == "-" ? stderr : stdout);
     Progress progress(plan.total(), shown);
-    const bool gif = result.format == Format::Gif;
     std::uint64_t done = 0;
     result.frames = runPlan(image, plan, *writer, request.programOutput ? &console : nullptr, [&] {
         if (onFrame) onFrame();
-        if (gif && ++done % 64 == 0) progress.setNote(largeGifNote(writer->bytesWritten(), done, plan.total()));
+        if (auto note = writer->progressNote(++done, plan.total()); !note.empty()) progress.setNote(std::move(note));
         progress.frameDone();
     });
     writer->finish();
     progress.finish();
     if (shown) {
         fmt::print(stderr, "retrace: wrote {} ({}, {}x{}): {} frames, {:.2f} s\n", request.out,
-                   formatName(result.format), result.size.width(), result.size.height(), result.frames,
+                   result.format->name, result.size.width(), result.size.height(), result.frames,
                    static_cast<double>(result.frames) / kDisplayRate);
-        if (gif && writer->bytesWritten() > kLargeGifBytes) {
-            fmt::print(stderr, "retrace: note: the GIF is {:.0f} MB; --seconds S or --size exact make it smaller\n",
-                       static_cast<double>(writer->bytesWritten()) / 1e6);
-        }
+        if (const auto note = writer->finishedNote(); !note.empty()) fmt::print(stderr, "retrace: note: {}\n", note);
     }
     return result;
 }
 
 void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const OutputOptions& output) {
-    const OutputSize size = chooseSize(Format::PngFolder, output);
+    const OutputSize size = chooseSize(formatNamed("png"), output);
     FrameScaler scaler(size);
     PngOptions png;
     png.aspectX = size.physX();

@@ -30,7 +30,7 @@ struct RecordRequest {
 };
 
 struct RecordResult {
-    Format format = Format::Raw;
+    Format format = nullptr;
     OutputSize size;
     std::uint64_t frames = 0;
 };

@@ -22,8 +22,8 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "host/common/errors.hpp"
-#include "host/record/ffmpeg_library.hpp"
 #include "host/output/atomic_file.hpp"
+#include "host/record/ffmpeg_library.hpp"
 #include "host/record/rates.hpp"
 #include "machine/vga.hpp"
 
