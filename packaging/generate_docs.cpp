@@ -10,12 +10,13 @@
 
 #include <fmt/format.h>
 
-#include "cli/command_line.hpp"
 #include "cli/checked_input.hpp"
+#include "cli/command_line.hpp"
 #include "cli/process_io.hpp"
-#include "version.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
+#include "host/window/window_keys.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -186,12 +187,11 @@ std::string manPage(CommandLine& commandLine) {
            "a display it plays in the terminal in 24\\-bit colour, where \\- and + stand for the keypad keys. "
            "Closing the window or Ctrl+C ends the program at once.\n"
            ".PP\n"
-           "Keys in the window that the show never sees: F1 or Tab show or hide the inspector, a panel beside the "
-           "picture (frame number and time, the script position with the text around it and the next commands, the "
-           "speed and the due counter, the active colour cycles, the DAC's 256 colours, the band's rows); F2 pauses "
-           "or goes on; F3 moves one frame on while paused; F4 starts the show again; F11 or Alt+Enter switch "
-           "fullscreen; F12 or Ctrl+F5 write a screenshot. The picture itself is never drawn over, and screenshots "
-           "and recordings never include the panel.\n";
+           "Keys in the window that the show never sees (the picture itself is never drawn over, and screenshots "
+           "and recordings never include the inspector's panel):\n";
+    for (const auto& key : retrace::host::window::windowKeys()) {
+        out += fmt::format(".TP\n.B {}\n{}\n", roff(std::string(key.names)), roff(std::string(key.help)));
+    }
     out += ".SH OPTIONS\n";
     manOptions(out, all.front());
     out += ".SH COMMANDS\n";

@@ -12,15 +12,16 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "cli/process_io.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/authoring/live_sources.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/bundle/bundle.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_input.hpp"
-#include "host/session/key_script.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/play/play.hpp"
 #include "host/record/recording.hpp"
+#include "host/session/key_script.hpp"
+#include "host/window/window_keys.hpp"
 
 namespace retrace::cli {
 namespace {
@@ -39,12 +40,6 @@ struct PlayArgs {
     bool watch = false;    // a source folder, packed again on every save
     bool dialog = false;   // failures shown in a dialog too (started from a desktop)
 };
-
-constexpr std::string_view kWindowKeysHelp =
-    "Keys in the window that the show never sees: F1 or Tab show or hide the inspector beside the picture (frame and "
-    "time, script position with the text around it and the next commands, speed and due counter, colour cycles, the "
-    "DAC's 256 colours, the band's rows); F2 pause or go on; F3 one frame on while paused; F4 start the show again; "
-    "F11 or Alt+Enter fullscreen; F12 or Ctrl+F5 screenshot.";
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--terminal", args.terminal, "Play in the terminal even where a window could open");
@@ -159,7 +154,7 @@ Command addPlayCommand(CLI::App& app) {
     cmd->add_flag("--watch", args->watch,
                   "FILE is a source folder: pack it again on every save and start the show again in the same window "
                   "or terminal; a save that does not pack keeps the last good intro, with the error shown over it");
-    cmd->footer(std::string(kWindowKeysHelp));
+    cmd->footer("Keys in the window that the show never sees:\n" + host::window::windowKeysHelp());
     return {cmd, [args] {
                 if (args->dialog) reportFailuresInDialog();
                 return args->watch ? playWatching(*args) : playFile(args->file, *args);

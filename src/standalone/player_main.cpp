@@ -13,6 +13,7 @@
 #include "host/bundle/bundle.hpp"
 #include "host/common/errors.hpp"
 #include "host/play/play.hpp"
+#include "host/window/window_keys.hpp"
 #include "version.hpp"
 
 namespace {
@@ -44,8 +45,11 @@ void printHelp(const std::string& name) {
         "  -h, --help       Show this text\n"
         "  --version        Show the player's version\n"
         "\n"
+        "Keys in the window that the show never sees:\n"
+        "{3}"
+        "\n"
         "Made with retrace {1}. {2}\n",
-        name, retrace::kVersion, retrace::kLicenceLine);
+        name, retrace::kVersion, retrace::kLicenceLine, retrace::host::window::windowKeysHelp(false));
 }
 
 }  // namespace

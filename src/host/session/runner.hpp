@@ -44,16 +44,6 @@ struct RunOutcome {
     std::size_t keystrokesLeft = 0;  // left in the keyboard BIOS buffer for whatever reads next
 };
 
-// A live show that starts again with new content (play --watch). Both are called on the show's
-// thread after each frame: when restart() is true the host ends the run and starts the show
-// again, in the same window or terminal, on image(); status() is a line to show over the picture
-// while it is not empty.
-struct LiveReload {
-    std::function<bool()> restart;
-    std::function<std::string()> status;
-    std::function<std::vector<std::uint8_t>()> image;
-};
-
 // The setup of a live show: paced by the clock, one host object for frames and keys, and the
 // program's output redirected to `console` when there is one (else it shows on the screen only).
 RunSetup liveRunSetup(machine::Clock& clock, machine::FrameSink& frames, machine::KeySource& keys,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -131,7 +132,7 @@ private:
 };
 
 // Takes frames on the PC's thread and draws the newest on a thread of its own; reads keys.
-class TerminalShow final : public machine::FrameSink, public machine::KeySource {
+class TerminalShow final : public LiveHost {
 public:
     explicit TerminalShow(Tty& tty) : tty_(tty), back_(kFrameBytes), front_(kFrameBytes) {
         // The writer takes no signals: their handlers run on the PC's thread.
@@ -161,12 +162,24 @@ public:
         wake_.notify_one();
     }
 
-    // A line over the picture's last row, from the PC's thread; empty for none.
-    void setStatus(std::string status) {
+    void beginRun(machine::Machine& pc) override {
+        pc_ = &pc;
+        clock_ = machine::WallClock{};
+    }
+    void waitForRetrace(std::uint64_t n) override { clock_.waitForRetrace(n); }
+
+    // The status is a line over the picture's last row; empty for none.
+    void frameDone(const machine::Machine&, std::uint64_t, std::string status) override {
         std::lock_guard lock(mutex_);
         if (status != status_) statusChanged_ = true;
         status_ = std::move(status);
     }
+
+    void requestRestart(Restart why) override {
+        restart_ = why;
+        if (pc_ != nullptr) pc_->requestStop();
+    }
+    Restart takeRestart() override { return std::exchange(restart_, Restart::None); }
 
     void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
         pollfd p{tty_.fd(), POLLIN, 0};
@@ -217,6 +230,9 @@ private:
     }
 
     Tty& tty_;
+    machine::Machine* pc_ = nullptr;  // used on the PC's thread only
+    machine::WallClock clock_;        // likewise
+    Restart restart_ = Restart::None; // likewise
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::uint8_t> back_, front_;
@@ -240,37 +256,8 @@ RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageS
                           machine::ConsoleOutput* console, KeyLog* keyLog, const LiveReload* reload) {
     Tty tty;
     gResized = false;
-    RunOutcome outcome;
-    {
-        TerminalShow show(tty);
-        // New sources start the show again on the same PC, in the same terminal session.
-        machine::Machine pc;
-        std::vector<std::uint8_t> current(image.begin(), image.end());
-        for (;;) {
-            machine::WallClock clock;  // the PC's retraces count from 0 again
-            machine::KeySource* keys = &show;
-            if (keyLog != nullptr) {
-                *keyLog = KeyLog{};  // the keys of the last run, whose frames count from 0
-                keyLog->attach(show);
-                keys = keyLog;
-            }
-            RunSetup setup = liveRunSetup(clock, show, *keys, console);
-            bool again = false;
-            if (reload != nullptr) {
-                setup.afterFrame = [&](const machine::Machine&, std::uint64_t) {
-                    if (reload->restart()) {
-                        again = true;
-                        pc.requestStop();
-                    }
-                    show.setStatus(reload->status());
-                };
-            }
-            outcome = runIntro(pc, std::span<const std::uint8_t, player::content::kImageSize>(current.data(), current.size()), setup);
-            if (!again || outcome.exitCode.has_value()) break;
-            current = reload->image();
-        }
-    }
-    return outcome;
+    TerminalShow show(tty);
+    return runLiveShow(image, show, {console, keyLog, reload});
 }
 
 }  // namespace retrace::host::terminal

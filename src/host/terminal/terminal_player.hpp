@@ -12,7 +12,7 @@
 #include <span>
 
 #include "host/session/key_script.hpp"
-#include "host/session/runner.hpp"
+#include "host/session/live_show.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::terminal {

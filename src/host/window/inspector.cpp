@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "host/authoring/command_names.hpp"
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
 #include "machine/palettes.hpp"
-#include "host/authoring/command_names.hpp"
 #include "player/scroller/script.hpp"
 #include "player/show.hpp"
 

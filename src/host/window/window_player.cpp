@@ -26,6 +26,7 @@
 #include "host/window/inspector.hpp"
 #include "host/window/sdl_keys.hpp"
 #include "host/window/sdl_loader.hpp"
+#include "host/window/window_keys.hpp"
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
 #include "machine/machine.hpp"
@@ -140,13 +141,10 @@ void drawStatus(std::vector<std::uint32_t>& pixels, std::string_view text) {
     }
 }
 
-// Why a run ended early to start again.
-enum class Restart { None, Same, Reload };
-
 // The PC's side: takes frames and the player's state and hands out keys on the PC's thread,
 // and paces it; the window's thread takes the newest frame, queues keys, pauses, steps and
 // restarts the show.
-class WindowShow final : public machine::FrameSink, public machine::KeySource, public machine::Clock {
+class WindowShow final : public LiveHost {
 public:
     WindowShow(Uint32 frameEvent, bool timing)
         : frameEvent_(frameEvent), timing_(timing), completing_(kFramePixels), back_(kFramePixels) {}
@@ -155,7 +153,7 @@ public:
     // Asked while paused, on the PC's thread: true when new sources replace the show.
     void whilePaused(std::function<bool()> reloadWanted) { reloadWanted_ = std::move(reloadWanted); }
     // Before each run: the PC's retraces count from 0 again.
-    void beginRun(machine::Machine& pc) {
+    void beginRun(machine::Machine& pc) override {
         pc_ = &pc;
         clock_ = machine::WallClock{};
     }
@@ -200,7 +198,8 @@ public:
 
     // After the frame: the player's state and the reload's status that go with it. The frame is
     // handed to the window only now, so it never shows with another frame's state.
-    void frameDone(InspectorState state, std::string status) {
+    void frameDone(const machine::Machine& pc, std::uint64_t frame, std::string status) override {
+        InspectorState state = readInspector(pc, frame);
         {
             std::lock_guard lock(mutex_);
             std::swap(completing_, back_);
@@ -223,13 +222,13 @@ public:
     }
 
     // Ends the run at once to start again (new sources).
-    void restartFromPc(Restart why) {
+    void requestRestart(Restart why) override {
         std::lock_guard lock(mutex_);
         restart_ = why;
         stopIfAsked();
     }
     // After a run: why it ended early to start again, if it did, and the request forgotten.
-    Restart takeRestart() {
+    Restart takeRestart() override {
         std::lock_guard lock(mutex_);
         const Restart why = stop_ ? Restart::None : restart_;
         restart_ = Restart::None;
@@ -447,6 +446,134 @@ void saveShot(SDL_Window* window, const WindowOptions& options, const std::vecto
     }
 }
 
+// The window's thread: the frame on show with its state, the inspector beside it, the title,
+// and the window's own keys (host/window/window_keys.hpp).
+class WindowView {
+public:
+    WindowView(SdlWindow& w, WindowShow& show, const WindowOptions& options)
+        : w_(w), show_(show), options_(options), front_(kFramePixels), shownTitle_(options.title) {}
+
+    // A key event: the window's keys act here, the others go to the PC. True when the window
+    // needs drawing again.
+    bool key(const SDL_KeyboardEvent& event) {
+        const auto& k = event.keysym;
+        const bool down = event.type == SDL_KEYDOWN;
+        const auto verdict = keys_.sort(k.scancode, k.mod, down, event.repeat != 0);
+        if (!verdict.taken) {
+            const auto action = !down ? KeyAction::Release : event.repeat != 0 ? KeyAction::Repeat : KeyAction::Press;
+            show_.press(scanCodesFor(k.scancode, action));
+            return false;
+        }
+        if (!verdict.action) return false;
+        switch (*verdict.action) {
+            case WindowAction::Inspector: toggleInspector(); return true;
+            case WindowAction::Pause:
+                paused_ = show_.togglePause();
+                updateTitle();
+                if (inspecting_) drawPanel();
+                return true;
+            case WindowAction::Step: show_.step(); return false;
+            case WindowAction::Restart:
+                show_.restart();
+                paused_ = false;
+                updateTitle();
+                return false;
+            case WindowAction::Fullscreen: toggleFullscreen(w_.window); return false;
+            case WindowAction::Screenshot:
+                // The shot's word stays in the title until the title next changes.
+                if (haveFrame_ && options_.writeShot) saveShot(w_.window, options_, front_, frontNumber_);
+                return false;
+        }
+        return false;
+    }
+
+    // Takes the newest frame from the PC, if one came; true when it did.
+    bool takeFrame() {
+        if (!show_.takeFrame(front_, frontNumber_, frontState_, status_)) return false;
+        paused_ = show_.paused();  // new sources end a pause
+        updateTitle();
+        if (status_.empty()) {
+            SDL_UpdateTexture(w_.texture, nullptr, front_.data(), kFrameWidth * 4);
+        } else {
+            overlaid_ = front_;
+            drawStatus(overlaid_, status_);
+            SDL_UpdateTexture(w_.texture, nullptr, overlaid_.data(), kFrameWidth * 4);
+        }
+        if (inspecting_) drawPanel();
+        haveFrame_ = true;
+        return true;
+    }
+
+    void present(bool newFrame) {
+        SDL_RenderClear(w_.renderer);
+        const SDL_Rect picture{0, 0, kPictureWidth, kPictureHeight};
+        const SDL_Rect beside{kPictureWidth, 0, kPanelWidth, kPanelHeight};
+        if (haveFrame_) SDL_RenderCopy(w_.renderer, w_.texture, nullptr, inspecting_ ? &picture : nullptr);
+        if (inspecting_) SDL_RenderCopy(w_.renderer, w_.panel, nullptr, &beside);
+        SDL_RenderPresent(w_.renderer);
+        if (options_.stats && newFrame) presented_.push_back(SteadyClock::now());
+    }
+
+    [[nodiscard]] const std::vector<SteadyClock::time_point>& presentedTimes() const { return presented_; }
+
+private:
+    void updateTitle() {
+        std::string title = options_.title;
+        if (!status_.empty()) title += ": broken save";
+        if (paused_) title += " (paused)";
+        if (title != shownTitle_) SDL_SetWindowTitle(w_.window, title.c_str());
+        shownTitle_ = title;
+    }
+
+    void drawPanel() {
+        if (w_.panel == nullptr) return;
+        drawInspector(frontState_, paused_, panel_);
+        SDL_UpdateTexture(w_.panel, nullptr, panel_.data(), kPanelWidth * 4);
+    }
+
+    // The inspector takes a panel beside the picture: the window grows by its width (unless it
+    // fills the screen) and the picture keeps its own size.
+    void toggleInspector() {
+        if (!inspecting_ && w_.panel == nullptr) {
+            w_.panel = SDL_CreateTexture(w_.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kPanelWidth,
+                                         kPanelHeight);
+            if (w_.panel == nullptr) {
+                fmt::print(stderr, "retrace: no inspector: {}\n", SDL_GetError());
+                return;
+            }
+        }
+        inspecting_ = !inspecting_;
+        const int logicalWidth = kPictureWidth + (inspecting_ ? kPanelWidth : 0);
+        if ((SDL_GetWindowFlags(w_.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0) {
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(w_.window, &width, &height);
+            SDL_SetWindowSize(w_.window,
+                              inspecting_ ? width * logicalWidth / kPictureWidth
+                                          : width * kPictureWidth / (kPictureWidth + kPanelWidth),
+                              height);
+        }
+        SDL_RenderSetLogicalSize(w_.renderer, logicalWidth, kPictureHeight);
+        if (inspecting_) drawPanel();
+    }
+
+    SdlWindow& w_;
+    WindowShow& show_;
+    const WindowOptions& options_;
+    WindowKeyFilter keys_;
+    std::vector<std::uint32_t> front_;
+    std::uint64_t frontNumber_ = 0;
+    InspectorState frontState_;
+    std::vector<std::uint32_t> overlaid_;
+    std::vector<std::uint32_t> panel_;
+    std::string status_;
+    std::string shownTitle_;
+    bool inspecting_ = false;
+    bool paused_ = false;
+    bool haveFrame_ = false;
+    std::vector<SteadyClock::time_point> presented_;
+};
+
 }  // namespace
 
 std::filesystem::path shotPath(const WindowOptions& options, std::uint64_t frame) {
@@ -493,31 +620,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     // restarted or new sources replace it.
     std::thread pc([&] {
         try {
-            machine::Machine machine;
-            std::vector<std::uint8_t> current(image.begin(), image.end());
             if (options.reload != nullptr) show.whilePaused(options.reload->restart);
-            for (;;) {
-                machine::KeySource* keys = &show;
-                if (options.keyLog != nullptr) {
-                    *options.keyLog = KeyLog{};  // the keys of the last run, whose frames count from 0
-                    options.keyLog->attach(show);
-                    keys = options.keyLog;
-                }
-                RunSetup setup = liveRunSetup(show, show, *keys, console);
-                setup.started = [&show](machine::Machine& m) { show.beginRun(m); };
-                setup.afterFrame = [&show, &options](const machine::Machine& m, std::uint64_t frame) {
-                    std::string status;
-                    if (options.reload != nullptr) {
-                        if (options.reload->restart()) show.restartFromPc(Restart::Reload);
-                        status = options.reload->status();
-                    }
-                    show.frameDone(readInspector(m, frame), std::move(status));
-                };
-                result.outcome = runIntro(machine, std::span<const std::uint8_t, player::content::kImageSize>(current.data(), current.size()), setup);
-                const Restart again = show.takeRestart();
-                if (again == Restart::None || result.outcome.exitCode.has_value()) break;
-                if (again == Restart::Reload) current = options.reload->image();
-            }
+            result.outcome = runLiveShow(image, show, {console, options.keyLog, options.reload});
         } catch (...) {
             failure = std::current_exception();
         }
@@ -531,51 +635,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
         SDL_PushEvent(&e);
     });
 
-    std::vector<std::uint32_t> front(kFramePixels);
-    std::uint64_t frontNumber = 0;
-    InspectorState frontState;
-    bool heldCtrlF5 = false;
-    std::vector<std::uint32_t> overlaid;
-    std::vector<std::uint32_t> panel;
-    std::string status;
-    std::string shownTitle = options.title;
-    bool inspecting = false;
-    bool paused = false;
-    std::vector<SteadyClock::time_point> presented;
+    WindowView view(w, show, options);
     bool finished = false;
-    bool haveFrame = false;
-    const auto updateTitle = [&] {
-        std::string title = options.title;
-        if (!status.empty()) title += ": broken save";
-        if (paused) title += " (paused)";
-        if (title != shownTitle) SDL_SetWindowTitle(w.window, title.c_str());
-        shownTitle = title;
-    };
-    const auto drawPanel = [&] {
-        if (w.panel == nullptr) return;
-        drawInspector(frontState, paused, panel);
-        SDL_UpdateTexture(w.panel, nullptr, panel.data(), kPanelWidth * 4);
-    };
-    // The inspector takes a panel beside the picture: the window grows by its width (unless it
-    // fills the screen) and the picture keeps its own size.
-    const auto toggleInspector = [&] {
-        if (!inspecting && w.panel == nullptr) {
-            w.panel = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kPanelWidth, kPanelHeight);
-            if (w.panel == nullptr) {
-                fmt::print(stderr, "retrace: no inspector: {}\n", SDL_GetError());
-                return;
-            }
-        }
-        inspecting = !inspecting;
-        const int logicalWidth = kPictureWidth + (inspecting ? kPanelWidth : 0);
-        if ((SDL_GetWindowFlags(w.window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0) {
-            int width = 0, height = 0;
-            SDL_GetWindowSize(w.window, &width, &height);
-            SDL_SetWindowSize(w.window, inspecting ? width * logicalWidth / kPictureWidth : width * kPictureWidth / (kPictureWidth + kPanelWidth), height);
-        }
-        SDL_RenderSetLogicalSize(w.renderer, logicalWidth, kPictureHeight);
-        if (inspecting) drawPanel();
-    };
     while (!finished && !result.closed) {
         SDL_Event e;
         bool frame = false;
@@ -591,54 +652,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
                 } else if (e.type == SDL_WINDOWEVENT) {
                     redraw = true;
                 } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
-                    const auto& k = e.key.keysym;
-                    const bool down = e.type == SDL_KEYDOWN;
-                    const bool press = down && e.key.repeat == 0;
-                    const bool altEnter = k.scancode == SDL_SCANCODE_RETURN && (k.mod & KMOD_ALT) != 0;
-                    if (down && (k.scancode == SDL_SCANCODE_F11 || altEnter)) {
-                        if (e.key.repeat == 0) toggleFullscreen(w.window);
-                        continue;
-                    }
-                    // The inspector's keys, pressed, held or let go, never reach the PC.
-                    switch (k.scancode) {
-                        case SDL_SCANCODE_F1:
-                        case SDL_SCANCODE_TAB:
-                            if (press) toggleInspector();
-                            redraw = true;
-                            continue;
-                        case SDL_SCANCODE_F2:
-                            if (press) {
-                                paused = show.togglePause();
-                                updateTitle();
-                                if (inspecting) drawPanel();
-                                redraw = true;
-                            }
-                            continue;
-                        case SDL_SCANCODE_F3:
-                            if (down) show.step();
-                            continue;
-                        case SDL_SCANCODE_F4:
-                            if (press) {
-                                show.restart();
-                                paused = false;
-                                updateTitle();
-                            }
-                            continue;
-                        default: break;
-                    }
-                    // Ctrl+F5's release is kept from the PC too, whichever key is let go first.
-                    bool ctrlF5 = false;
-                    if (k.scancode == SDL_SCANCODE_F5) {
-                        ctrlF5 = down ? (k.mod & KMOD_CTRL) != 0 : heldCtrlF5;
-                        heldCtrlF5 = down && ctrlF5;
-                    }
-                    if (k.scancode == SDL_SCANCODE_F12 || ctrlF5) {
-                        // The shot's word stays in the title until the title next changes.
-                        if (press && haveFrame && options.writeShot) saveShot(w.window, options, front, frontNumber);
-                        continue;
-                    }
-                    const auto action = !down ? KeyAction::Release : e.key.repeat != 0 ? KeyAction::Repeat : KeyAction::Press;
-                    show.press(scanCodesFor(k.scancode, action));
+                    redraw = view.key(e.key) || redraw;
                 }
             } while (SDL_PollEvent(&e) != 0);
         }
@@ -647,29 +661,8 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
             result.signal = gSignal;
         }
         if (finished || result.closed) break;
-        if (frame && show.takeFrame(front, frontNumber, frontState, status)) {
-            paused = show.paused();  // new sources end a pause
-            updateTitle();
-            if (status.empty()) {
-                SDL_UpdateTexture(w.texture, nullptr, front.data(), kFrameWidth * 4);
-            } else {
-                overlaid = front;
-                drawStatus(overlaid, status);
-                SDL_UpdateTexture(w.texture, nullptr, overlaid.data(), kFrameWidth * 4);
-            }
-            if (inspecting) drawPanel();
-            haveFrame = true;
-            redraw = true;
-        }
-        if (redraw) {
-            SDL_RenderClear(w.renderer);
-            const SDL_Rect picture{0, 0, kPictureWidth, kPictureHeight};
-            const SDL_Rect beside{kPictureWidth, 0, kPanelWidth, kPanelHeight};
-            if (haveFrame) SDL_RenderCopy(w.renderer, w.texture, nullptr, inspecting ? &picture : nullptr);
-            if (inspecting) SDL_RenderCopy(w.renderer, w.panel, nullptr, &beside);
-            SDL_RenderPresent(w.renderer);
-            if (options.stats && frame) presented.push_back(SteadyClock::now());
-        }
+        if (frame && view.takeFrame()) redraw = true;
+        if (redraw) view.present(frame);
     }
 
     if (!finished) {
@@ -686,7 +679,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     if (failure) std::rethrow_exception(failure);
     if (options.stats) {
         const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
-        printStats(show.completionTimes(), presented, seconds, cpuSeconds() - cpuAtStart);
+        printStats(show.completionTimes(), view.presentedTimes(), seconds, cpuSeconds() - cpuAtStart);
     }
     return result;
 }

@@ -4,14 +4,8 @@
 // renderer has it), so frames are presented evenly and the show's speed never follows the
 // monitor. Both threads sleep between frames.
 //
-// Keys: scan code set 1 bytes (see sdl_keys.hpp), delivered after the next completed frame.
-// Keys that never reach the PC, pressed, held or let go:
-//   F11, Alt+Enter  switch fullscreen
-//   F12, Ctrl+F5    write the frame on screen as the PNG that `retrace shot` writes of that
-//                   frame, named NAME-FRAME.png; the title bar says where it went
-//   F1, Tab         show or hide the inspector, a panel beside the picture (the window grows
-//                   by its width); the picture itself is never drawn over
-//   F2              pause or go on; F3 one frame on while paused; F4 start the show again
+// Keys: scan code set 1 bytes (see sdl_keys.hpp), delivered after the next completed frame,
+// except the window's own keys (window_keys.hpp), which never reach the PC.
 // Closing the window, SIGINT or SIGTERM end the show at the next retrace, with no outro.
 #pragma once
 
@@ -25,7 +19,7 @@
 #include <vector>
 
 #include "host/session/key_script.hpp"
-#include "host/session/runner.hpp"
+#include "host/session/live_show.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::window {

@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(WindowKeys, PressRepeatAndReleaseAsSet1Bytes) {
+TEST(SdlKeys, PressRepeatAndReleaseAsSet1Bytes) {
     struct Case {
         SDL_Scancode key;
         Bytes press, release;
@@ -47,13 +47,13 @@ TEST(WindowKeys, PressRepeatAndReleaseAsSet1Bytes) {
     }
 }
 
-TEST(WindowKeys, PauseSendsItsSequenceOnPressOnly) {
+TEST(SdlKeys, PauseSendsItsSequenceOnPressOnly) {
     EXPECT_EQ(scanCodesFor(SDL_SCANCODE_PAUSE, KeyAction::Press), (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
     EXPECT_TRUE(scanCodesFor(SDL_SCANCODE_PAUSE, KeyAction::Repeat).empty());
     EXPECT_TRUE(scanCodesFor(SDL_SCANCODE_PAUSE, KeyAction::Release).empty());
 }
 
-TEST(WindowKeys, KeysAPcKeyboardLacksSendNothing) {
+TEST(SdlKeys, KeysAPcKeyboardLacksSendNothing) {
     for (const SDL_Scancode key : {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_MUTE, SDL_SCANCODE_KP_EQUALS}) {
         EXPECT_TRUE(scanCodesFor(key, KeyAction::Press).empty()) << SDL_GetScancodeName(key);
     }
