@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
 
 int main(int argc, char** argv) {
     using namespace retrace::host;

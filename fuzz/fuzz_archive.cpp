@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "host/input/archive.hpp"
 #include "host/common/errors.hpp"
+#include "host/input/archive.hpp"
 
 namespace {
 

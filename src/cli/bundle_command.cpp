@@ -9,10 +9,10 @@
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
 #include "host/builtin/builtin_intro.hpp"
-#include "host/output/bundle_writer.hpp"
 #include "host/common/errors.hpp"
-#include "host/output/output_place.hpp"
 #include "host/input/image_input.hpp"
+#include "host/output/bundle_writer.hpp"
+#include "host/output/output_place.hpp"
 
 namespace retrace::cli {
 

@@ -8,8 +8,8 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/input/image_input.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
 
 namespace retrace::cli {

@@ -7,8 +7,8 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/output/atomic_file.hpp"
 #include "host/authoring/source_folder.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
 
 namespace retrace::cli {

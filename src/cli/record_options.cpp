@@ -9,10 +9,10 @@
 #include "cli/commands.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/common/errors.hpp"
-#include "host/session/key_script.hpp"
 #include "host/input/image_file.hpp"
 #include "host/input/image_input.hpp"
 #include "host/record/rates.hpp"
+#include "host/session/key_script.hpp"
 
 namespace retrace::cli {
 

@@ -15,9 +15,9 @@
 
 #include "cli/commands.hpp"
 #include "cli/process_io.hpp"
-#include "host/input/archive.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/common/errors.hpp"
+#include "host/input/archive.hpp"
 #include "host/input/image_input.hpp"
 
 namespace retrace::cli {

@@ -7,9 +7,9 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
-#include "host/input/image_input.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/common/errors.hpp"
+#include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
 
 namespace retrace::host {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "authoring/authoring_fixtures.hpp"
-#include "host/input/archive.hpp"
 #include "host/common/errors.hpp"
+#include "host/input/archive.hpp"
 #include "host/input/image_input.hpp"
 
 namespace retrace::test::authoring {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "host/common/cp437.hpp"
 #include "host/authoring/text_input.hpp"
+#include "host/common/cp437.hpp"
 
 namespace retrace::host::authoring {
 namespace {

@@ -4,11 +4,11 @@
 #include <set>
 #include <vector>
 
-#include "host/common/cp437.hpp"
 #include "host/authoring/script_bytes.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/text_input.hpp"
 #include "host/authoring/tile_orders.hpp"
+#include "host/common/cp437.hpp"
 #include "player/scroller/script.hpp"
 
 namespace retrace::host::authoring {

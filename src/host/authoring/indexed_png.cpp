@@ -13,9 +13,9 @@
 
 #include <fmt/format.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "machine/palettes.hpp"
 
 namespace retrace::host::authoring {

@@ -8,10 +8,10 @@
 #include <fmt/format.h>
 
 #include "host/authoring/check.hpp"
-#include "host/common/cp437.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/text_input.hpp"
 #include "host/authoring/tile_orders.hpp"
+#include "host/common/cp437.hpp"
 
 namespace retrace::host::authoring {
 namespace {

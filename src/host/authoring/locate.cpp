@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "host/common/errors.hpp"
 #include "host/bundle/bundle.hpp"
+#include "host/common/errors.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::authoring {

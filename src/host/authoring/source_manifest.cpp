@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/authoring/regions.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/authoring/tile_orders.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_file.hpp"
+#include "host/output/atomic_file.hpp"
 
 namespace retrace::host::authoring {
 

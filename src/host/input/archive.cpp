@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "host/common/cp437.hpp"
 #include "host/authoring/text_input.hpp"
+#include "host/common/cp437.hpp"
 #include "host/common/dynamic_library.hpp"
 #include "host/common/errors.hpp"
 

@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 #include <fmt/std.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/bundle/bundle.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_file.hpp"
+#include "host/output/atomic_file.hpp"
 #include "player/content/content_image.hpp"
 
 #ifndef RETRACE_PLAYER_FROM_BINDIR

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/output/atomic_file.hpp"
 
 namespace retrace::host {

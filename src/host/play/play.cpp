@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "host/common/errors.hpp"
 #include "host/session/console.hpp"
 #include "host/terminal/ansi_end_screen.hpp"
-#include "host/common/errors.hpp"
 #include "host/terminal/terminal_player.hpp"
 #include "host/window/window_player.hpp"
 

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "host/output/atomic_file.hpp"
 #include "host/common/errors.hpp"
+#include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
 #include "version.hpp"
 
