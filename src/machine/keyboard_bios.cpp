@@ -104,4 +104,28 @@ std::optional<std::uint16_t> KeyboardBios::pop() {
     return k;
 }
 
+void KeyboardBios::service(Regs& regs, const std::function<bool()>& waitForKey) {
+    switch (regs.ah()) {
+        case 0x00:
+        case 0x10:
+            while (count_ == 0) {
+                if (!waitForKey()) {
+                    regs.ax = 0;
+                    return;
+                }
+            }
+            regs.ax = *pop();
+            break;
+        case 0x01:
+        case 0x11: {
+            const auto key = peek();
+            regs.zf = !key.has_value();
+            if (key) regs.ax = *key;
+            break;
+        }
+        case 0x02: regs.setAl(shift_); break;
+        default: break;
+    }
+}
+
 }  // namespace retrace::machine

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#include "machine/types.hpp"
 
 namespace retrace::machine {
 
@@ -26,6 +29,12 @@ public:
     std::optional<std::uint16_t> pop();
     [[nodiscard]] std::size_t size() const { return count_; }
     [[nodiscard]] std::uint8_t shiftState() const { return shift_; }
+
+    // INT 16h: 00h/10h wait for a keystroke and take it, 01h/11h look at the next one (ZF set:
+    // none), 02h the shift state. While the buffer is empty, waitForKey lets the display run
+    // on to its next retrace (keys come after frames); it returns false when no key will ever
+    // come, and the wait then gives no keystroke (AX = 0) instead of lasting forever.
+    void service(Regs& regs, const std::function<bool()>& waitForKey);
 
     // The keystroke a make code gives under the current shift state.
     [[nodiscard]] std::uint16_t keystrokeFor(std::uint8_t make, bool extended) const;

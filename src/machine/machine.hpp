@@ -1,6 +1,8 @@
-// The emulated PC: 640 KiB of conventional memory with the interrupt vector table, the VGA,
-// the keyboard controller and interrupt controller ports, IRQ 1 with the interrupt flag, the
-// video BIOS (mode set, DAC blocks), the keyboard BIOS, and DOS functions 09h and 4Ch.
+// The emulated PC, composed of its parts: the address space (address_space.hpp), the VGA
+// (vga.hpp), the interrupt controller and the keyboard controller behind their ports
+// (io_ports.hpp), the video BIOS, the keyboard BIOS, DOS and its console. This class is the
+// CPU's side: port reads and writes, the interrupt flag and IRQ 1, INT calls, far jumps into
+// native routines, and the display's time.
 //
 // Programs are native code that calls into this class the way a DOS program talks to its PC.
 // Time passes only when a program polls the input status register or waits in the BIOS:
@@ -16,8 +18,12 @@
 #include <span>
 #include <vector>
 
+#include "machine/address_space.hpp"
+#include "machine/dos_console.hpp"
 #include "machine/host_interfaces.hpp"
+#include "machine/interrupt_controller.hpp"
 #include "machine/keyboard_bios.hpp"
+#include "machine/keyboard_controller.hpp"
 #include "machine/types.hpp"
 #include "machine/vga.hpp"
 
@@ -50,7 +56,7 @@ struct MachineHost {
 
 class Machine {
 public:
-    static constexpr std::uint32_t kConventionalMemory = 640 * 1024;
+    static constexpr std::uint32_t kConventionalMemory = AddressSpace::kConventionalMemory;
     static constexpr FarPtr kBiosKeyboardHandler{0xF000, 0xE987};
 
     using Host = MachineHost;
@@ -77,11 +83,11 @@ public:
 
     // Memory. A pointer to len bytes at address when they lie wholly inside one region
     // (conventional memory, graphics memory at A000h, text memory at B800h), else null.
-    std::uint8_t* memory(FarPtr address, std::size_t len);
-    [[nodiscard]] std::uint8_t readByte(FarPtr address) const;
-    void writeByte(FarPtr address, std::uint8_t value);
-    [[nodiscard]] std::uint16_t readWord(FarPtr address) const;
-    void writeWord(FarPtr address, std::uint16_t value);
+    std::uint8_t* memory(FarPtr address, std::size_t len) { return memory_.memory(address, len); }
+    [[nodiscard]] std::uint8_t readByte(FarPtr address) const { return memory_.readByte(address); }
+    void writeByte(FarPtr address, std::uint8_t value) { memory_.writeByte(address, value); }
+    [[nodiscard]] std::uint16_t readWord(FarPtr address) const { return memory_.readWord(address); }
+    void writeWord(FarPtr address, std::uint16_t value) { memory_.writeWord(address, value); }
 
     // ---- What the host uses ---------------------------------------------------------------
     // Returns the PC to the state it is built in (memory cleared, text mode, no program, no
@@ -102,44 +108,31 @@ public:
     [[nodiscard]] const KeyboardBios& keyboard() const { return keyboard_; }
     [[nodiscard]] std::uint64_t framesCompleted() const { return framesCompleted_; }
     [[nodiscard]] std::uint64_t retraces() const { return retraces_; }
-    [[nodiscard]] int cursorRow() const { return cursorRow_; }
-    [[nodiscard]] int cursorColumn() const { return cursorColumn_; }
+    [[nodiscard]] int cursorRow() const { return console_.row(); }
+    [[nodiscard]] int cursorColumn() const { return console_.column(); }
     [[nodiscard]] bool inRetrace() const { return inRetrace_; }
 
 private:
     void beginRetrace();
-    void raiseKeyboardInterrupts();
     void deliverPendingInterrupts();
     void biosKeyboardHandler();
-    void videoBios(Regs& regs);
-    void keyboardBios(Regs& regs);
-    void dos(Regs& regs);
-    void teletype(std::uint8_t ch);
-    void scrollTextUp();
-    std::uint8_t* resolve(std::uint32_t linear, std::size_t len);
 
     Host host_;
     Vga vga_;
+    AddressSpace memory_{vga_};
+    InterruptController pic_;
+    KeyboardController keyboardController_;
     KeyboardBios keyboard_;
-    std::vector<std::uint8_t> ram_;
+    DosConsole console_{vga_};
     std::map<std::uint32_t, std::function<void()>> routines_;
     std::vector<std::uint8_t> frameBuffer_;
 
     bool interruptsEnabled_ = true;
-    bool irqInService_ = false;
-    std::array<std::uint8_t, 256> pendingScanCodes_{};
-    std::size_t pendingHead_ = 0, pendingCount_ = 0;
-    std::uint8_t port60_ = 0;
-    std::uint8_t port61_ = 0x30;
-
     bool inRetrace_ = false;
     std::uint64_t retraces_ = 0;
     std::uint64_t framesCompleted_ = 0;
     std::optional<std::uint64_t> frameLimit_;
     bool stopRequested_ = false;
-
-    int cursorRow_ = 0;
-    int cursorColumn_ = 0;
 };
 
 }  // namespace retrace::machine

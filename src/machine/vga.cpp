@@ -4,19 +4,9 @@
 #include <cstring>
 
 #include "machine/console_font.hpp"
+#include "machine/io_ports.hpp"
 
 namespace retrace::machine {
-namespace {
-
-constexpr std::uint8_t kCrtcOverflow = 0x07;
-constexpr std::uint8_t kCrtcMaxScanLine = 0x09;
-constexpr std::uint8_t kCrtcStartHigh = 0x0C;
-constexpr std::uint8_t kCrtcStartLow = 0x0D;
-constexpr std::uint8_t kCrtcLineCompare = 0x18;
-
-
-}  // namespace
-
 Vga::Vga() { reset(); }
 
 void Vga::reset() {
@@ -31,9 +21,9 @@ void Vga::setMode(std::uint8_t mode, bool clearMemory) {
     mode_ = mode;
     crtc_.fill(0);
     // The register values the two modes load; the line compare is 3FFh (no split) in both.
-    crtc_[kCrtcOverflow] = 0x1F;
-    crtc_[kCrtcMaxScanLine] = mode == kModeGraphics ? 0x41 : 0x4F;
-    crtc_[kCrtcLineCompare] = 0xFF;
+    crtc_[port::kCrtcOverflow] = 0x1F;
+    crtc_[port::kCrtcMaxScanLine] = mode == kModeGraphics ? 0x41 : 0x4F;
+    crtc_[port::kCrtcLineCompare] = 0xFF;
     latchedStart_ = 0;
     dacWriteIndex_ = dacReadIndex_ = 0;
     dacWriteComponent_ = dacReadComponent_ = 0;
@@ -96,13 +86,13 @@ std::uint8_t Vga::crtcRegister(std::uint8_t index) const {
 }
 
 std::uint16_t Vga::startAddress() const {
-    return static_cast<std::uint16_t>((crtc_[kCrtcStartHigh] << 8) | crtc_[kCrtcStartLow]);
+    return static_cast<std::uint16_t>((crtc_[port::kCrtcStartHigh] << 8) | crtc_[port::kCrtcStartLow]);
 }
 
 std::uint16_t Vga::lineCompare() const {
-    return static_cast<std::uint16_t>(crtc_[kCrtcLineCompare] |
-                                      ((crtc_[kCrtcOverflow] >> 4) & 1) << 8 |
-                                      ((crtc_[kCrtcMaxScanLine] >> 6) & 1) << 9);
+    return static_cast<std::uint16_t>(crtc_[port::kCrtcLineCompare] |
+                                      ((crtc_[port::kCrtcOverflow] >> 4) & 1) << 8 |
+                                      ((crtc_[port::kCrtcMaxScanLine] >> 6) & 1) << 9);
 }
 
 void Vga::scanOut(std::uint8_t* out, std::uint64_t frameNumber) const {

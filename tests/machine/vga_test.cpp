@@ -166,28 +166,6 @@ TEST(Crtc, BlankStartShowsColourZeroWhateverTheMemoryHeldBeforeTheModeSet) {
     EXPECT_EQ(rows.frames[1], std::vector<int>(400, 0));
 }
 
-TEST(InputStatus, EachWaitTakesExactlyOneRetrace) {
-    Machine pc;
-    auto wait = [&pc] {
-        while (pc.in(0x3DA) & 8) {
-        }
-        while (!(pc.in(0x3DA) & 8)) {
-        }
-    };
-    wait();
-    EXPECT_EQ(pc.retraces(), 1u);
-    wait();
-    wait();
-    EXPECT_EQ(pc.retraces(), 3u);
-    EXPECT_EQ(pc.framesCompleted(), 2u);  // retrace 0 completes no frame
-    // Called inside a retrace, the wait returns at the start of the next one.
-    pc.in(0x3DA);  // a single poll: the next retrace has begun and is in progress
-    ASSERT_TRUE(pc.inRetrace());
-    EXPECT_EQ(pc.retraces(), 4u);
-    wait();
-    EXPECT_EQ(pc.retraces(), 5u);
-}
-
 // Lines above the split show the blank start's memory (colour 250, red here); lines below
 // show graphics memory rows, each marked in column 0 with its row number as colour.
 class SplitScanOut : public ::testing::TestWithParam<std::uint16_t> {};

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/io_ports.hpp"
+
 namespace retrace::player::display {
-namespace {
-
-constexpr std::uint16_t kInputStatus1 = 0x3DA;
-constexpr std::uint8_t kRetraceBit = 0x08;
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
-constexpr std::uint16_t kCrtcIndex = 0x3D4;
-constexpr std::uint16_t kCrtcData = 0x3D5;
-
-}  // namespace
+namespace port = machine::port;
 
 void waitRetrace(Show& show) {
-    while ((show.pc.in(kInputStatus1) & kRetraceBit) != 0) {
+    while ((show.pc.in(port::kInputStatus1) & port::kStatusRetrace) != 0) {
     }
-    while ((show.pc.in(kInputStatus1) & kRetraceBit) == 0) {
+    while ((show.pc.in(port::kInputStatus1) & port::kStatusRetrace) == 0) {
     }
 }
 
@@ -50,8 +43,8 @@ void readDacBlock(Show& show, std::uint8_t first, std::uint16_t count, FarPtr ta
 
 void writeDacRange(Show& show, std::uint8_t first, const std::uint8_t* run, std::size_t count) {
     if (count == 0) return;
-    show.pc.out(kDacWriteIndex, first);
-    for (std::size_t i = 0; i < count; ++i) show.pc.out(kDacData, run[i]);
+    show.pc.out(port::kDacWriteIndex, first);
+    for (std::size_t i = 0; i < count; ++i) show.pc.out(port::kDacData, run[i]);
 }
 
 void loadPicturePalette(Show& show) {
@@ -70,23 +63,23 @@ void showPicture(Show& show) {
 
 void setBlankStart(Show& show) {
     show.pc.cli();
-    show.pc.outw(kCrtcIndex, 0x7F0C);  // start address high = 7Fh
-    show.pc.outw(kCrtcIndex, 0xFF0D);  // start address low = FFh
+    show.pc.outw(port::kCrtcIndex, 0x7F00 | port::kCrtcStartHigh);  // start address high = 7Fh
+    show.pc.outw(port::kCrtcIndex, 0xFF00 | port::kCrtcStartLow);  // start address low = FFh
     show.pc.sti();
 }
 
 void setSplitLine(Show& show, std::uint16_t value) {
     waitRetrace(show);
     auto& pc = show.pc;
-    pc.out(kCrtcIndex, 0x18);
-    pc.out(kCrtcData, static_cast<std::uint8_t>(value));
-    pc.out(kCrtcIndex, 0x07);
-    std::uint8_t overflow = pc.in(kCrtcData);
+    pc.out(port::kCrtcIndex, port::kCrtcLineCompare);
+    pc.out(port::kCrtcData, static_cast<std::uint8_t>(value));
+    pc.out(port::kCrtcIndex, port::kCrtcOverflow);
+    std::uint8_t overflow = pc.in(port::kCrtcData);
     overflow = static_cast<std::uint8_t>((overflow & ~0x10) | ((value >> 8) & 1) << 4);
-    pc.out(kCrtcData, overflow);
-    pc.out(kCrtcIndex, 0x09);
-    const auto maxScan = static_cast<std::uint8_t>(pc.in(kCrtcData) & ~0x40);
-    pc.out(kCrtcData, maxScan);
+    pc.out(port::kCrtcData, overflow);
+    pc.out(port::kCrtcIndex, port::kCrtcMaxScanLine);
+    const auto maxScan = static_cast<std::uint8_t>(pc.in(port::kCrtcData) & ~0x40);
+    pc.out(port::kCrtcData, maxScan);
 }
 
 }  // namespace retrace::player::display

@@ -1,5 +1,7 @@
 #include "player/frame/key_filter.hpp"
 
+#include "machine/io_ports.hpp"
+
 namespace retrace::player::frame {
 namespace {
 
@@ -29,16 +31,16 @@ void removeKeyFilter(Show& show) {
 }
 
 void keyFilterHandler(machine::Machine& pc) {
-    const std::uint8_t code = pc.in(0x60);
+    const std::uint8_t code = pc.in(machine::port::kKeyboardData);
     if (code == 0x01 || code == 0x4A || code == 0x4E) {
         // Esc, keypad minus, keypad plus: the previous handler takes the interrupt as its own.
         pc.jumpFar({pc.readWord(kPreviousSegment), pc.readWord(kPreviousKeyHandler)});
         return;
     }
-    const std::uint8_t control = pc.in(0x61);
-    pc.out(0x61, control | 0x80);  // acknowledge the keyboard
-    pc.out(0x61, control);
-    pc.out(0x20, 0x20);  // end of interrupt
+    const std::uint8_t control = pc.in(machine::port::kSystemControl);
+    pc.out(machine::port::kSystemControl, control | machine::port::kKeyboardAcknowledge);
+    pc.out(machine::port::kSystemControl, control);
+    pc.out(machine::port::kPicCommand, machine::port::kEndOfInterrupt);
 }
 
 }  // namespace retrace::player::frame
