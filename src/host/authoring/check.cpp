@@ -78,6 +78,7 @@ ScriptPass walkScript(std::span<const std::uint8_t> script) {
             continue;
         }
         ++pass.commands;
+        pos += static_cast<std::size_t>(player::scroller::operandCount(b));
         switch (b) {
             case cmd::kRestart:
                 pass.restartFound = true;
@@ -85,8 +86,8 @@ ScriptPass walkScript(std::span<const std::uint8_t> script) {
                 return pass;
             case cmd::kSpeedUp: ++pass.speedChange; break;
             case cmd::kSpeedDown: --pass.speedChange; break;
-            case cmd::kAddCycle: ++pass.cycleChange; pos += 3; break;
-            case cmd::kCopyPalette: pos += 3; break;
+            case cmd::kAddCycle: ++pass.cycleChange; break;
+            case cmd::kCopyPalette: break;
             default: --pass.cycleChange; break;
         }
     }
@@ -171,8 +172,8 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
         if (b == cmd::kSpeedUp || b == cmd::kSpeedDown) {
             speed = static_cast<std::uint16_t>(b == cmd::kSpeedUp ? speed + 1 : speed - 1);
             checkSpeed(pos, b);
-        } else if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
-            if (pos + 3 >= kScriptSize) {
+        } else if (player::scroller::operandCount(b) > 0) {
+            if (pos + static_cast<std::size_t>(player::scroller::operandCount(b)) >= kScriptSize) {
                 pos = kScriptSize;
                 break;
             }
@@ -196,7 +197,7 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
                         "destination + (end - first) at most 256");
                 }
             }
-            pos += 3;
+            pos += static_cast<std::size_t>(player::scroller::operandCount(b));
         } else if (b == cmd::kDropCycle || b == cmd::kDropCycleRestore) {
             if (active == 0) {
                 addScript("drop", pos, scriptWhere(pos, b), "no cycle is active", "a drop only while a cycle is active");

@@ -17,8 +17,8 @@ void forEachTextByte(std::span<const std::uint8_t> script, Visit&& visit) {
     for (std::size_t pos = 0; pos < script.size(); ++pos) {
         const std::uint8_t b = script[pos];
         if (b == cmd::kRestart) return;
-        if (b == cmd::kAddCycle || b == cmd::kCopyPalette) {
-            pos += 3;
+        if (const int operands = player::scroller::operandCount(b); operands > 0) {
+            pos += static_cast<std::size_t>(operands);
             continue;
         }
         if (player::scroller::isCommand(b)) continue;

@@ -78,7 +78,7 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
     };
     const auto writtenByValue = [&](std::size_t at) {
         const std::uint8_t c = script[at];
-        if (!commandName(c).empty()) return (c == cmd::kAddCycle || c == cmd::kCopyPalette) && at + 3 >= script.size();
+        if (!commandName(c).empty()) return player::scroller::operandCount(c) > 0 && at + static_cast<std::size_t>(player::scroller::operandCount(c)) >= script.size();
         return !isText(c) || runOf(at) >= kRunForTag;
     };
     // The speed as the text so far leaves it, counted the way {pause} counts it on reading.
@@ -118,7 +118,7 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
             if (speed) *speed = static_cast<std::uint16_t>(b == cmd::kSpeedUp ? *speed + n : *speed - n);
             w.tag(n > 1 ? fmt::format("{{{} {}}}", commandName(b), n) : fmt::format("{{{}}}", commandName(b)));
             i += n;
-        } else if ((b == cmd::kAddCycle || b == cmd::kCopyPalette) && i + 3 < script.size()) {
+        } else if (player::scroller::operandCount(b) > 0 && i + static_cast<std::size_t>(player::scroller::operandCount(b)) < script.size()) {
             w.tag(fmt::format("{{{} {} {} {}}}", commandName(b), script[i + 1], script[i + 2], script[i + 3]));
             i += 4;
         } else if (b == cmd::kDropCycleRestore || b == cmd::kDropCycle) {
@@ -173,7 +173,7 @@ std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_vie
             const auto b = bytes[i];
             if (b == cmd::kSpeedUp) ++speed;
             if (b == cmd::kSpeedDown) --speed;
-            if (b == cmd::kAddCycle || b == cmd::kCopyPalette) i += 3;
+            i += static_cast<std::size_t>(player::scroller::operandCount(b));
         }
         return speed;
     };

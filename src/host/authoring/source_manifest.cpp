@@ -9,6 +9,7 @@
 #include "host/authoring/regions.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/authoring/tile_orders.hpp"
+#include "host/common/cp437.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_file.hpp"
 #include "host/output/atomic_file.hpp"

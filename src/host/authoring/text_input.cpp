@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "host/common/cp437.hpp"
 #include "host/common/errors.hpp"
 
 namespace retrace::host::authoring {
@@ -110,24 +111,6 @@ std::uint32_t parseNumber(const TextReader& in, const TagWord& word, std::uint32
         failAt(in.file(), word.pos, fmt::format("{} {} is out of range 0..{}", what, word.text, max));
     }
     return static_cast<std::uint32_t>(value);
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | cp >> 6);
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | cp >> 12);
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | cp >> 18);
-        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 }  // namespace retrace::host::authoring

@@ -54,7 +54,5 @@ std::vector<TagWord> readTagWords(TextReader& in, TextPos tagPos);
 // A number word: decimal, or hexadecimal with 0x. Errors name the word's place.
 std::uint32_t parseNumber(const TextReader& in, const TagWord& word, std::uint32_t max, std::string_view what);
 
-// The UTF-8 bytes of a code point.
-void appendUtf8(std::string& out, std::uint32_t codePoint);
 
 }  // namespace retrace::host::authoring

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace retrace::host::authoring {
+namespace retrace::host {
 namespace {
 
 constexpr std::array<std::uint16_t, 256> kTable = {
@@ -41,6 +41,26 @@ struct Reverse {
 
 std::uint32_t cp437ToUnicode(std::uint8_t b) { return kTable[b]; }
 
+std::uint32_t cp437Shown(std::uint8_t b) { return b == 0x00 || b == 0xFF ? U' ' : kTable[b]; }
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | cp >> 6);
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 std::optional<std::uint8_t> unicodeToCp437(std::uint32_t codePoint) {
     static const Reverse reverse;
     const auto it = std::ranges::lower_bound(reverse.entries, std::pair<std::uint16_t, std::uint8_t>(
@@ -49,4 +69,4 @@ std::optional<std::uint8_t> unicodeToCp437(std::uint32_t codePoint) {
     return it->second;
 }
 
-}  // namespace retrace::host::authoring
+}  // namespace retrace::host

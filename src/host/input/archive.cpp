@@ -228,7 +228,7 @@ std::string readableName(std::string_view raw) {
         if (b < 0x20 || b == 0x7F) {
             out += '?';
         } else {
-            authoring::appendUtf8(out, authoring::cp437ToUnicode(b));
+            appendUtf8(out, cp437ToUnicode(b));
         }
     }
     return out;

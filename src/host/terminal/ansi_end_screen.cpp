@@ -44,24 +44,6 @@ std::string sgr(std::uint8_t attr, TerminalColours colours) {
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t b) {
-    // 00h and FFh show as blanks on the VGA.
-    return b == 0x00 || b == 0xFF ? U' ' : authoring::cp437ToUnicode(b);
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 TerminalColours terminalColoursFromEnvironment() {
     const char* colorterm = std::getenv("COLORTERM");
     const std::string_view v = colorterm != nullptr ? colorterm : "";
@@ -92,7 +74,7 @@ std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int curs
                 current = attr(r, c);
                 out += sgr(attr(r, c), colours);
             }
-            appendUtf8(out, cp437ToUnicode(ch(r, c)));
+            appendUtf8(out, cp437Shown(ch(r, c)));
         }
         if (end > 0) out += "\x1b[0m";
         out += '\n';

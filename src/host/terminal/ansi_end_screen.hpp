@@ -14,12 +14,6 @@ enum class TerminalColours {
     TrueColour // SGR 38;2 and 48;2 with the VGA text-mode colours
 };
 
-// The Unicode code point code page 437 shows for byte b (its glyphs for 00h-1Fh and 7Fh too;
-// 00h and FFh, blank on the VGA, as a space).
-char32_t cp437ToUnicode(std::uint8_t b);
-// Appends code point c as UTF-8.
-void appendUtf8(std::string& out, char32_t c);
-
 // The colour mode the environment announces (COLORTERM=truecolor or 24bit: true colour).
 TerminalColours terminalColoursFromEnvironment();
 

@@ -33,7 +33,6 @@ std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) {
 namespace cmd = player::scroller::command;
 
 // The parameter bytes that follow a command byte.
-int operandsOf(std::uint8_t b) { return b == cmd::kAddCycle || b == cmd::kCopyPalette ? 3 : 0; }
 
 // A script byte as one character of the panel: text as itself, a command as a diamond, any
 // other byte as a middle dot.
@@ -57,7 +56,7 @@ std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count
         listed[pos] = true;
         std::string text = fmt::format("  @{:<4} {{{}", pos, authoring::commandName(b));
         const bool restart = b == cmd::kRestart;
-        for (int i = 0; i < operandsOf(b); ++i, ++read) {
+        for (int i = 0; i < player::scroller::operandCount(b); ++i, ++read) {
             advance();
             text += fmt::format(" {}", s.script[pos]);
         }

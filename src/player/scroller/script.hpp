@@ -24,6 +24,12 @@ inline constexpr std::uint8_t kCopyPalette = 0xFD;
            b == command::kCopyPalette;
 }
 
+// The operand bytes that follow a command byte: {cycle} and {copy} take three (first colour, end
+// colour, delay; source first, source end, destination first), the others none.
+[[nodiscard]] constexpr int operandCount(std::uint8_t b) {
+    return b == command::kAddCycle || b == command::kCopyPalette ? 3 : 0;
+}
+
 // The most commands one call carries out before it gives up on finding a drawable byte.
 // A script within its limits never needs more than one pass of 4000 bytes.
 inline constexpr int kCommandBudget = 8000;

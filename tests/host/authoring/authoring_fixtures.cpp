@@ -1,4 +1,4 @@
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 
 #include <unistd.h>
 

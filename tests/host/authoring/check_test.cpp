@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/check.hpp"
 
 namespace retrace::test::authoring {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/live_sources.hpp"
 #include "host/common/errors.hpp"
 

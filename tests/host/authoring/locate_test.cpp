@@ -1,7 +1,7 @@
 // Images found inside larger files by the fixed bytes of the layout.
 #include <gtest/gtest.h>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/locate.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_input.hpp"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/builtin/builtin_intro.hpp"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/end_screen_text.hpp"
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/script_text.hpp"

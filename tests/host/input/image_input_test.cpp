@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "authoring/authoring_fixtures.hpp"
+#include <fmt/format.h>
+
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/archive.hpp"
 #include "host/input/image_input.hpp"
@@ -277,6 +279,41 @@ TEST(ImageInput, AFileNameWithAColonIsAFileFirst) {
     EXPECT_HAS(errorOf((folder.path() / "plain.img").string() + ":X"), "plain.img: not an archive, so it has no member X");
     EXPECT_HAS(errorOf((folder.path() / "missing.zip").string() + ":X"), "missing.zip:X: cannot open");
 }
+
+std::string loadError(const std::filesystem::path& path) {
+    try {
+        (void)host::resolveImage(path);
+    } catch (const host::InputError& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+// A bundle cut short: the executable part holds a whole image (the built-in intro), the
+// carried one lost its end. Taking the earlier one would play the wrong intro.
+TEST(ImageInput, AnImageCutShortIsAnErrorNotAFallBackToAnEarlierOne) {
+    Image earlier;
+    earlier.view().picture()[0] = 1;
+    Image carried;
+    carried.view().picture()[0] = 2;
+    std::vector<std::uint8_t> file(100, 0x90);
+    file.insert(file.end(), earlier.bytes.begin(), earlier.bytes.end());
+    file.insert(file.end(), carried.bytes.begin(), carried.bytes.end() - 1000);
+    const ScratchFolder folder;
+    folder.write("bundle", file);
+    EXPECT_EQ(loadError(folder.path() / "bundle"),
+              fmt::format("{}: the content image at offset {} is cut short: its last 1000 bytes are missing",
+                          (folder.path() / "bundle").string(), 100 + kImageSize));
+
+    folder.write("short.img", std::span(carried.bytes).first(kImageSize - 1));
+    EXPECT_NE(loadError(folder.path() / "short.img").find("at offset 0 is cut short: its last 1 byte is missing"), std::string::npos);
+    // A cut-short copy ahead of a whole image is no reason to refuse the whole one.
+    std::vector<std::uint8_t> both(carried.bytes.begin(), carried.bytes.end() - 1000);
+    both.insert(both.end(), earlier.bytes.begin(), earlier.bytes.end());
+    folder.write("both", both);
+    EXPECT_EQ(host::resolveImage(folder.path() / "both").offset, kImageSize - 1000);
+}
+
 
 }  // namespace
 }  // namespace retrace::test::authoring

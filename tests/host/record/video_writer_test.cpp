@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "host/record/plan.hpp"
+#include "host/record/rates.hpp"
+#include "host/record/record_fixtures.hpp"
 #include "host/record/recorder.hpp"
 #include "host/record/video_writer.hpp"
 #include "machine/vga.hpp"
@@ -176,6 +178,35 @@ TEST(VideoWriter, TheSameShowMakesTheSameBytes) {
                                         << " and " << runs[1].size() << " bytes";
     }
     fs::remove_all(dir);
+}
+
+TEST(VideoWriter, TheLossyDefaultKeepsSizeRateAndCountAndLooksLikeTheShow) {
+    const auto image = busyImage();
+    const Plan plan = shortPlan(image, 40);
+    const OutputSize size = formatNamed("mp4")->size;
+    const auto frames = sourceFrames(image, plan, size);
+    TempDir dir;
+    const fs::path out = dir.path / "a.mp4";
+    {
+        VideoWriter writer(out, VideoSettings{});
+        record(image, plan, writer);
+    }
+    const Decoded d = decode(out);
+    EXPECT_EQ(d.codec, "h264");
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 480);
+    EXPECT_EQ(av_cmp_q(d.rate, AVRational{kDisplayRateNum, kDisplayRateDen}), 0);
+    ASSERT_EQ(d.frames.size(), frames.size());
+    // Luma within a few steps of the BT.709 luma of the source, on average.
+    for (std::size_t i = 0; i < frames.size(); i += 13) {
+        double total = 0;
+        for (std::size_t p = 0; p < frames[i].size(); p += 3) {
+            const int r = frames[i][p], g = frames[i][p + 1], b = frames[i][p + 2];
+            const int y = (11966 * r + 40254 * g + 4064 * b + (16 << 16) + 32768) >> 16;
+            total += std::abs(y - d.frames[i][p]);
+        }
+        EXPECT_LT(total / double(frames[i].size() / 3), 2.0) << "frame " << i;
+    }
 }
 
 }  // namespace

@@ -44,22 +44,6 @@ std::string withoutColours(const std::string& out) {
     return plain;
 }
 
-TEST(Cp437, EveryByteIsAPrintableGlyph) {
-    struct Case {
-        std::uint8_t byte;
-        char32_t glyph;
-    };
-    const Case cases[] = {{0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
-                          {0x1B, U'\u2190'}, {0x41, U'A'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
-                          {0x9B, U'\u00A2'}, {0xB0, U'\u2591'}, {0xC9, U'\u2554'}, {0xDB, U'\u2588'},
-                          {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U' '}};
-    for (const auto& c : cases) EXPECT_EQ(cp437ToUnicode(c.byte), c.glyph) << int(c.byte);
-    for (int b = 0; b < 256; ++b) {
-        const char32_t g = cp437ToUnicode(static_cast<std::uint8_t>(b));
-        EXPECT_TRUE(g >= 0x20 && g != 0x7F && !(g >= 0x80 && g < 0xA0)) << "byte " << b << " is a control character";
-    }
-}
-
 TEST(EndScreen, NoByteOfTheScreenReachesTheTerminalAsAControlCharacter) {
     Screen s{};
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint8_t>(i * 7);  // every value, any attribute

@@ -1,5 +1,5 @@
-// Inputs the fuzz harnesses (fuzz/) found faults with, each run through the code it broke.
-#include <gtest/gtest.h>
+// Broken PNGs (among them one the fuzz harness found) give one line naming the file.
+#include "host/authoring/indexed_png.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -7,51 +7,15 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
-#include "authoring/authoring_fixtures.hpp"
-#include "host/authoring/indexed_png.hpp"
-#include "host/authoring/locate.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/common/errors.hpp"
-#include "host/input/image_input.hpp"
 
 namespace retrace::test::authoring {
 namespace {
 
 namespace a = host::authoring;
-
-std::string loadError(const std::filesystem::path& path) {
-    try {
-        (void)host::resolveImage(path);
-    } catch (const host::InputError& e) {
-        return e.what();
-    }
-    return "(loaded)";
-}
-
-// A bundle cut short: the executable part holds a whole image (the built-in intro), the
-// carried one lost its end. Taking the earlier one would play the wrong intro.
-TEST(FuzzRegressions, AnImageCutShortIsAnErrorNotAFallBackToAnEarlierOne) {
-    Image earlier;
-    earlier.view().picture()[0] = 1;
-    Image carried;
-    carried.view().picture()[0] = 2;
-    std::vector<std::uint8_t> file(100, 0x90);
-    file.insert(file.end(), earlier.bytes.begin(), earlier.bytes.end());
-    file.insert(file.end(), carried.bytes.begin(), carried.bytes.end() - 1000);
-    const ScratchFolder folder;
-    folder.write("bundle", file);
-    EXPECT_EQ(loadError(folder.path() / "bundle"),
-              fmt::format("{}: the content image at offset {} is cut short: its last 1000 bytes are missing",
-                          (folder.path() / "bundle").string(), 100 + kImageSize));
-
-    folder.write("short.img", std::span(carried.bytes).first(kImageSize - 1));
-    EXPECT_NE(loadError(folder.path() / "short.img").find("at offset 0 is cut short: its last 1 byte is missing"), std::string::npos);
-    // A cut-short copy ahead of a whole image is no reason to refuse the whole one.
-    std::vector<std::uint8_t> both(carried.bytes.begin(), carried.bytes.end() - 1000);
-    both.insert(both.end(), earlier.bytes.begin(), earlier.bytes.end());
-    folder.write("both", both);
-    EXPECT_EQ(host::resolveImage(folder.path() / "both").offset, kImageSize - 1000);
-}
 
 // The fuzzer's PNG: a tEXt chunk whose length reads 1.9 GB, which libpng tried to allocate.
 const std::vector<std::uint8_t> kHugeChunkPng = {
@@ -70,9 +34,8 @@ const std::vector<std::uint8_t> kHugeChunkPng = {
     0x30, 0x34, 0x2b, 0x30, 0x30, 0x3a, 0x30, 0x30, 0xcb, 0x58, 0x4b, 0xa4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
     0x4e, 0x44, 0xae, 0x42, 0x60, 0x82
 };
-
 // Broken PNGs: one line naming the file and libpng's reason, nothing printed by libpng itself.
-TEST(FuzzRegressions, BrokenPngsGiveOneErrorAndNothingOnStandardError) {
+TEST(IndexedPng, BrokenPngsGiveOneErrorAndNothingOnStandardError) {
     const ScratchFolder folder;
     a::IndexedImage image;
     image.width = 320;

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "authoring_fixtures.hpp"
+#include "host/authoring/authoring_fixtures.hpp"
 #include "host/authoring/check.hpp"
 #include "host/builtin/builtin_intro.hpp"
 
