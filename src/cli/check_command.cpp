@@ -8,6 +8,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/json_lines.hpp"
 #include "host/authoring/check.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/source_folder.hpp"

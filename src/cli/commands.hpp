@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json_fwd.hpp>  // the one type printJsonLine takes
 
 namespace retrace::cli {
 
@@ -34,9 +33,6 @@ Command addWebCommand(CLI::App& app);
 // Adds the play options to the app itself; the action plays the intro this executable
 // carries (a bundle) or the built-in one.
 Action addDefaultPlay(CLI::App& app);
-// One JSON object on one line of standard output (JSON Lines); bytes that are not UTF-8 in
-// names from outside are replaced, never a reason to fail.
-void printJsonLine(const nlohmann::ordered_json& object);
 
 // What an image input may be, for every command's --help.
 inline constexpr const char* kImageInputHelp =

@@ -12,6 +12,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/json_lines.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/info.hpp"
 #include "host/bundle/bundle.hpp"

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/commands.hpp"
+#include "cli/json_lines.hpp"
 #include "cli/process_io.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/common/errors.hpp"

@@ -7,8 +7,8 @@
 
 namespace retrace::machine {
 
-// The VGA's 400-line display period: 70.086 retraces a second.
-inline constexpr double kRetraceHz = 70.086;
+// The VGA's 400-line display period: one retrace a frame.
+inline constexpr double kRetraceHz = kDisplayRate;
 
 class VirtualClock final : public Clock {
 public:

@@ -11,6 +11,18 @@ namespace retrace::machine {
 
 class Vga;
 
+// The display a host shows: frames of 640x400 pixels (the 400-line mode's scan-out, 320x200
+// doubled), 70.086 of them a second (35043/500 exactly), meant to be seen at 4:3.
+inline constexpr int kFrameWidth = 640;
+inline constexpr int kFrameHeight = 400;
+inline constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
+inline constexpr std::size_t kFrameBytes = kFramePixels * 3;  // RGB24
+inline constexpr int kDisplayRateNum = 35043;
+inline constexpr int kDisplayRateDen = 500;
+inline constexpr double kDisplayRate = 70.086;
+inline constexpr int kPictureWidth = 640;  // the 4:3 picture at its natural size
+inline constexpr int kPictureHeight = 480;
+
 // Paces the vertical retraces. Retrace n begins n display periods after retrace 0.
 class Clock {
 public:

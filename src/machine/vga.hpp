@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/host_interfaces.hpp"
 #include "machine/palettes.hpp"
 
 namespace retrace::machine {
@@ -15,9 +16,9 @@ class Vga {
 public:
     static constexpr std::size_t kVideoMemorySize = 256 * 1024;  // graphics memory is its first 64 KiB
     static constexpr std::size_t kTextMemorySize = 32 * 1024;
-    static constexpr int kFrameWidth = 640;
-    static constexpr int kFrameHeight = 400;
-    static constexpr std::size_t kFrameBytes = std::size_t{kFrameWidth} * kFrameHeight * 3;
+    static constexpr int kFrameWidth = machine::kFrameWidth;
+    static constexpr int kFrameHeight = machine::kFrameHeight;
+    static constexpr std::size_t kFrameBytes = machine::kFrameBytes;
     static constexpr std::uint8_t kModeText = 0x03;
     static constexpr std::uint8_t kModeGraphics = 0x13;
     static constexpr int kTextColumns = 80;

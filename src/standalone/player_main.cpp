@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     using namespace retrace;
     const std::string name = programName(argc > 0 ? argv[0] : nullptr);
     host::PlayRequest request;
+    request.program = name;
     request.title = name;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

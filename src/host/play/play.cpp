@@ -40,6 +40,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
     std::optional<RunOutcome> outcome;
     if (!request.terminal && window::displayAvailable()) {
         window::WindowOptions options;
+        options.program = request.program;
         options.title = request.title;
         options.integerScale = request.integerScale;
         options.fullscreen = request.fullscreen;
@@ -60,7 +61,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
             if (result->closed) return 0;
             outcome = result->outcome;
         } else if (terminal::terminalAvailable()) {
-            fmt::print(stderr, "retrace: cannot open a window ({}): playing in the terminal\n", why);
+            fmt::print(stderr, "{}: cannot open a window ({}): playing in the terminal\n", request.program, why);
         } else {
             throw InputError(fmt::format("cannot open a window ({}) and there is no terminal to play in", why));
         }

@@ -11,13 +11,15 @@
 #include <string>
 
 #include "host/session/key_script.hpp"
-#include "host/window/window_player.hpp"
+#include "host/session/live_show.hpp"
+#include "host/window/shot_writer.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {
 
 struct PlayRequest {
-    std::string title = "retrace";  // the window's title
+    std::string program = "retrace";  // the name messages begin with (a bundle's own)
+    std::string title = "retrace";    // the window's title
     bool terminal = false;          // play in the terminal even where a window could open
     bool integerScale = false;
     bool fullscreen = false;

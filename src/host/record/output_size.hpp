@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/host_interfaces.hpp"
+
 namespace retrace::host::record {
 
 enum class Shape : std::uint8_t {
@@ -19,8 +21,10 @@ struct OutputSize {
     Shape shape = Shape::Exact;
     int scale = 1;
 
-    [[nodiscard]] int width() const { return 640 * scale; }
-    [[nodiscard]] int height() const { return (shape == Shape::Exact ? 400 : 480) * scale; }
+    [[nodiscard]] int width() const { return machine::kFrameWidth * scale; }
+    [[nodiscard]] int height() const {
+        return (shape == Shape::Exact ? machine::kFrameHeight : machine::kPictureHeight) * scale;
+    }
     // The pixel aspect that makes the picture show 4:3, as width : height of one pixel (the
     // sample aspect ratio of video streams): 5:6 at the exact size, pixels a little taller
     // than wide.

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "machine/host_interfaces.hpp"
+
 namespace retrace::host::record {
 
-// The display's 70.086 frames a second, as a fraction.
-inline constexpr int kDisplayRateNum = 35043;
-inline constexpr int kDisplayRateDen = 500;
-inline constexpr double kDisplayRate = 70.086;
+using machine::kDisplayRate;
+using machine::kDisplayRateDen;
+using machine::kDisplayRateNum;
 
 // GIF delays are whole centiseconds, and browsers slow down delays under 2 cs: GIFs play at
 // 50 frames a second (2 cs each), showing at each 1/50 s the frame the display shows then.

@@ -4,11 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "machine/host_interfaces.hpp"
+
 namespace retrace::host::terminal {
 namespace {
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 400;
+using machine::kFrameHeight;
+using machine::kFrameWidth;
 
 }  // namespace
 

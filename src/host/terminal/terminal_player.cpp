@@ -192,7 +192,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFrameBytes = 640 * 400 * 3;
+    static constexpr std::size_t kFrameBytes = machine::kFrameBytes;
 
     void draw() {
         Layout layout = tty_.layout();

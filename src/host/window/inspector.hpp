@@ -44,7 +44,7 @@ inline constexpr char kEllipsis = '\x01';
 void drawText(std::vector<std::uint32_t>& pixels, int width, int x0, int y0, std::string_view text, std::uint32_t colour);
 
 inline constexpr int kPanelWidth = 320;
-inline constexpr int kPanelHeight = 480;
+inline constexpr int kPanelHeight = machine::kPictureHeight;
 inline constexpr int kPanelColumns = kPanelWidth / 8;
 
 // The panel's text, one string a row of at most kPanelColumns bytes in code page 437.

@@ -36,11 +36,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 400;
-constexpr std::size_t kFramePixels = std::size_t{kFrameWidth} * kFrameHeight;
-constexpr int kPictureWidth = 640;  // the picture's 4:3 shape at its default size
-constexpr int kPictureHeight = 480;
+using machine::kFrameHeight;
+using machine::kFramePixels;
+using machine::kFrameWidth;
+using machine::kPictureHeight;
+using machine::kPictureWidth;
 constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignal = 0;
@@ -412,17 +412,17 @@ void toggleFullscreen(SDL_Window* window) {
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-void printStats(const std::vector<SteadyClock::time_point>& completed, const std::vector<SteadyClock::time_point>& presented,
-                double seconds, double cpu) {
+void printStats(const std::string& program, const std::vector<SteadyClock::time_point>& completed,
+                const std::vector<SteadyClock::time_point>& presented, double seconds, double cpu) {
     const auto c = intervals(completed);
     const auto p = intervals(presented);
     fmt::print(stderr,
-               "retrace: {:.1f} s, {} frames completed ({:.3f} Hz), interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms "
+               "{}: {:.1f} s, {} frames completed ({:.3f} Hz), interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms "
                "max {:.3f} ms\n",
-               seconds, completed.size(), c.mean > 0 ? 1000.0 / c.mean : 0.0, c.mean, c.sd, c.min, c.max);
-    fmt::print(stderr, "retrace: {} frames presented, interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms max {:.3f} ms\n",
-               presented.size(), p.mean, p.sd, p.min, p.max);
-    fmt::print(stderr, "retrace: CPU {:.1f}% of one core\n", seconds > 0 ? 100.0 * cpu / seconds : 0.0);
+               program, seconds, completed.size(), c.mean > 0 ? 1000.0 / c.mean : 0.0, c.mean, c.sd, c.min, c.max);
+    fmt::print(stderr, "{}: {} frames presented, interval mean {:.3f} ms sd {:.3f} ms min {:.3f} ms max {:.3f} ms\n",
+               program, presented.size(), p.mean, p.sd, p.min, p.max);
+    fmt::print(stderr, "{}: CPU {:.1f}% of one core\n", program, seconds > 0 ? 100.0 * cpu / seconds : 0.0);
 }
 
 // Writes the frame on screen as retrace shot does and says where in the title bar; a failure
@@ -441,7 +441,7 @@ void saveShot(SDL_Window* window, const WindowOptions& options, const std::vecto
         options.writeShot(path, rgb.data());
         SDL_SetWindowTitle(window, fmt::format("{} - shot: {}", options.title, path.string()).c_str());
     } catch (const InputError& e) {
-        fmt::print(stderr, "retrace: screenshot: {}\n", e.what());
+        fmt::print(stderr, "{}: screenshot: {}\n", options.program, e.what());
         SDL_SetWindowTitle(window, fmt::format("{} - shot failed: {}", options.title, e.what()).c_str());
     }
 }
@@ -538,7 +538,7 @@ private:
             w_.panel = SDL_CreateTexture(w_.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kPanelWidth,
                                          kPanelHeight);
             if (w_.panel == nullptr) {
-                fmt::print(stderr, "retrace: no inspector: {}\n", SDL_GetError());
+                fmt::print(stderr, "{}: no inspector: {}\n", options_.program, SDL_GetError());
                 return;
             }
         }
@@ -679,7 +679,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     if (failure) std::rethrow_exception(failure);
     if (options.stats) {
         const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
-        printStats(show.completionTimes(), view.presentedTimes(), seconds, cpuSeconds() - cpuAtStart);
+        printStats(options.program, show.completionTimes(), view.presentedTimes(), seconds, cpuSeconds() - cpuAtStart);
     }
     return result;
 }

@@ -20,14 +20,13 @@
 
 #include "host/session/key_script.hpp"
 #include "host/session/live_show.hpp"
+#include "host/window/shot_writer.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host::window {
 
-// Writes a screenshot (640x400 RGB24, as the display shows it) to the path; throws InputError.
-using ShotWriter = std::function<void(const std::filesystem::path& path, const std::uint8_t* rgb)>;
-
 struct WindowOptions {
+    std::string program = "retrace";  // the name messages begin with
     std::string title = "retrace";
     bool integerScale = false;  // scale the 640x480 picture by whole numbers only
     bool fullscreen = false;
