@@ -94,20 +94,44 @@ ScriptPass walkScript(std::span<const std::uint8_t> script) {
     return pass;
 }
 
-std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image) {
+namespace {
+
+// The checks of one image, a step a method; every finding goes to `out`.
+class ImageCheck {
+public:
+    explicit ImageCheck(std::span<const std::uint8_t, player::content::kImageSize> checked)
+        : image(checked), width(word(checked, f::kGlyphWidth)), height(word(checked, f::kGlyphHeight)),
+          speed0(word(checked, f::kScrollSpeed)) {}
+
+    void startValues();
+    void glyphsAndBand();
+    // One pass of the script, as the player reads it; returns the codes drawn, each with the
+    // position it is first drawn at.
+    std::map<std::uint8_t, std::size_t> scriptPass();
+    void glyphsDrawn(const std::map<std::uint8_t, std::size_t>& drawn);
+    void endScreenAndExitText();
+    void transitions();
+    void picturePalette();
+
     Findings out;
-    const auto add = [&](std::string kind, std::string where, std::string value, std::string limit) {
+
+private:
+    void add(std::string kind, std::string where, std::string value, std::string limit) {
         std::string fieldName = where.substr(0, where.find_first_of(" ["));
         out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), {}, std::move(fieldName), false});
-    };
-    const auto addScript = [&](std::string kind, std::size_t at, std::string where, std::string value, std::string limit) {
+    }
+    void addScript(std::string kind, std::size_t at, std::string where, std::string value, std::string limit) {
         out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), at, {}, false});
-    };
-    const unsigned width = word(image, f::kGlyphWidth);
-    const unsigned height = word(image, f::kGlyphHeight);
-    const unsigned speed0 = word(image, f::kScrollSpeed);
+    }
 
-    // Start values the player relies on.
+    std::span<const std::uint8_t, player::content::kImageSize> image;
+    const unsigned width;
+    const unsigned height;
+    const unsigned speed0;
+};
+
+// Start values the player relies on.
+void ImageCheck::startValues() {
     if (word(image, f::kScriptPos) != 0xFFFF) {
         add("scriptPos", "scriptPos", fmt::format("0x{:04X}", word(image, f::kScriptPos)), "start value 0xFFFF, so that reading starts at byte 0");
     }
@@ -116,8 +140,9 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
     }
     if (image[f::kFadeOutSteps] != 64) add("fadeOutSteps", "fadeOutSteps", std::to_string(image[f::kFadeOutSteps]), "start value 64");
     if (image[f::kFadeInSteps] != 64) add("fadeInSteps", "fadeInSteps", std::to_string(image[f::kFadeInSteps]), "start value 64");
+}
 
-    // Glyphs and band.
+void ImageCheck::glyphsAndBand() {
     if (width < 1 || width > 255) add("glyphWidth", "glyphWidth", std::to_string(width), "1..255");
     if (height < 1) add("glyphHeight", "glyphHeight", "0", "at least 1");
     if ((320 + width) * height > player::content::kBandBufferSize) {
@@ -145,8 +170,9 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
     if (width + speed0 > 257) {
         add("speedSum", "scrollSpeed", std::to_string(speed0), fmt::format("glyphWidth {} + scrollSpeed at most 257", width));
     }
+}
 
-    // One pass of the script, as the player reads it.
+std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
     const auto script = image.subspan(f::kScrollScript, kScriptSize);
     unsigned speed = speed0;
     std::size_t active = 0;
@@ -228,6 +254,10 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
                 "every cycle started in a pass is dropped in it, so that the show can run forever");
         }
     }
+    return drawn;
+}
+
+void ImageCheck::glyphsDrawn(const std::map<std::uint8_t, std::size_t>& drawn) {
     const unsigned rows = std::max(height, 1u);
     for (const auto& [code, at] : drawn) {
         const unsigned offset = word(image, f::kGlyphOffsets + 2u * code);
@@ -238,16 +268,19 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
                 fmt::format("offset + (glyphHeight - 1) x 320 + glyphWidth at most 64000, here {}", end));
         }
     }
+}
 
-    // End screen and exit text.
+void ImageCheck::endScreenAndExitText() {
     const unsigned endLength = word(image, f::kEndScreenLength);
     if (endLength > player::content::kEndScreenSize) add("endScreenLength", "endScreenLength", std::to_string(endLength), "at most 4000");
     const auto exitText = image.subspan(f::kExitFeedText, player::content::kExitFeedTextSize);
     if (std::ranges::find(exitText, std::uint8_t{'$'}) == exitText.end()) {
         add("exitFeedText", "exitFeedText", "no \"$\" in its 50 bytes", "a \"$\" ends the text within its 50 bytes");
     }
+}
 
-    // Transitions, where the chosen effects use them.
+// The tile orders and slide speeds, where the chosen effects use them.
+void ImageCheck::transitions() {
     for (const bool in : {true, false}) {
         const std::uint8_t effect = image[in ? f::kIntroEffect : f::kOutroEffect];
         const char* name = in ? "tileOrderIn" : "tileOrderOut";
@@ -270,15 +303,28 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
         const unsigned s = word(image, f::kOutroSlideSpeed);
         if (s == 0 || s > 0x7FFF) add("outroSlideSpeed", "outroSlideSpeed", std::to_string(s), "1..32767");
     }
+}
 
-    // Picture palette.
+void ImageCheck::picturePalette() {
     const auto palette = image.subspan(f::kPicturePalette, player::content::kPaletteSize);
     for (std::size_t i = 0; i < palette.size(); ++i) {
         if (palette[i] > 63) {
             add("palette", fmt::format("picturePalette colour {} {}", i / 3, "RGB"[i % 3]), std::to_string(palette[i]), "0..63");
         }
     }
-    return out.list();
+}
+
+}  // namespace
+
+std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::kImageSize> image) {
+    ImageCheck check(image);
+    check.startValues();
+    check.glyphsAndBand();
+    check.glyphsDrawn(check.scriptPass());
+    check.endScreenAndExitText();
+    check.transitions();
+    check.picturePalette();
+    return check.out.list();
 }
 
 }  // namespace retrace::host::authoring

@@ -279,7 +279,16 @@ std::string defaultCodec(Container container, bool lossless) {
     return "libx264";
 }
 
+namespace {
+struct Encoder;
+}  // namespace
+
 struct VideoWriter::State {
+    // Setting up, in this order: the output and its container, the encoder, the header.
+    void openContainer(const std::filesystem::path& output, Container container);
+    void openEncoder(const Encoder& chosen, OutputSize size, bool lossless);
+    void writeHeader(Container container);
+
     struct FrameFree {
         void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
     };
@@ -396,70 +405,40 @@ struct VideoWriter::State {
     }
 };
 
-VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSettings& settings)
-    : state_(std::make_unique<State>(settings.size)) {
-    auto& s = *state_;
-    ffmpeg().av_log_set_level(AV_LOG_ERROR);
-    const std::string codecName = settings.codec.empty() ? defaultCodec(settings.container, settings.lossless) : settings.codec;
-    const AVCodec* codec = ffmpeg().avcodec_find_encoder_by_name(codecName.c_str());
-    if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
-        throw InputError(fmt::format("{}: this FFmpeg has no video encoder '{}'", output.string(), codecName));
+namespace {
+
+struct Encoder {
+    const AVCodec* codec = nullptr;
+    std::string name;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+};
+
+// The encoder the settings name (or the container's default) and the first pixel format of
+// ours it takes.
+Encoder chooseEncoder(const std::filesystem::path& output, const VideoSettings& settings) {
+    Encoder e;
+    e.name = settings.codec.empty() ? defaultCodec(settings.container, settings.lossless) : settings.codec;
+    e.codec = ffmpeg().avcodec_find_encoder_by_name(e.name.c_str());
+    if (e.codec == nullptr || e.codec->type != AVMEDIA_TYPE_VIDEO) {
+        throw InputError(fmt::format("{}: this FFmpeg has no video encoder '{}'", output.string(), e.name));
     }
-    AVPixelFormat pixFmt = AV_PIX_FMT_NONE;
     for (const AVPixelFormat f : settings.lossless ? kLosslessOrder : kLossyOrder) {
-        if (takes(codec, f)) {
-            pixFmt = f;
-            break;
+        if (takes(e.codec, f)) {
+            e.pixelFormat = f;
+            return e;
         }
     }
-    if (pixFmt == AV_PIX_FMT_NONE) {
-        throw InputError(fmt::format("{}: the encoder '{}' takes none of the pixel formats retrace makes",
-                                     output.string(), codecName));
-    }
+    throw InputError(fmt::format("{}: the encoder '{}' takes none of the pixel formats retrace makes", output.string(),
+                                 e.name));
+}
 
-    s.file = std::make_unique<OutputFile>(output);
-    // An MP4's index is written last, before the frames: refused before FFmpeg says it its way.
-    if (settings.container == Container::Mp4 && !s.file->seekable()) {
-        throw InputError(s.file->describe("cannot write", "an MP4 needs a file it can seek in (MKV and WebM can go to a pipe)"));
-    }
-    int ret = ffmpeg().avformat_alloc_output_context2(&s.format, nullptr, muxerName(settings.container),
-                                             s.file->writePath().c_str());
-    if (ret < 0 || s.format == nullptr) s.fail("cannot set up the container", ret);
-    // The same show makes the same file: Matroska's segment and track IDs follow from the
-    // stream instead of being drawn at random, and no library version is written.
-    s.format->flags |= AVFMT_FLAG_BITEXACT;
-
-    s.codec = ffmpeg().avcodec_alloc_context3(codec);
-    s.packet = ffmpeg().av_packet_alloc();
-    if (s.codec == nullptr || s.packet == nullptr) s.fail("cannot set up", AVERROR(ENOMEM));
-    const OutputSize size = settings.size;
-    s.codec->width = size.width();
-    s.codec->height = size.height();
-    s.codec->pix_fmt = pixFmt;
-    s.indexed = pixFmt == AV_PIX_FMT_YUV420P;
-    s.codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
-    s.codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
-    s.codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
-    // x264 takes its own number of frame threads, one and a half a core: a frame thread often
-    // waits for rows of the frame before it, and the extra thread keeps the cores busy (about
-    // a tenth faster than one a core on two cores, the show's thread included). Other
-    // encoders: one thread a core.
-    s.codec->thread_count = codecName.starts_with("libx264")
-                                ? 0
-                                : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (pixFmt == AV_PIX_FMT_YUV420P || pixFmt == AV_PIX_FMT_YUV444P) {
-        s.codec->color_range = AVCOL_RANGE_MPEG;
-        s.codec->colorspace = AVCOL_SPC_BT709;
-        s.codec->color_primaries = AVCOL_PRI_BT709;
-        s.codec->color_trc = AVCOL_TRC_BT709;
-    }
-    if ((s.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
+// The private options of the encoders we know: speed, quality and determinism.
+AVDictionary* encoderOptions(const std::string& codecName, bool lossless) {
     AVDictionary* options = nullptr;
     if (codecName == "libx264") {
         ffmpeg().av_dict_set(&options, "preset", "veryfast", 0);
         ffmpeg().av_dict_set(&options, "tune", "animation", 0);
-        ffmpeg().av_dict_set(&options, "crf", settings.lossless ? "0" : "18", 0);
+        ffmpeg().av_dict_set(&options, "crf", lossless ? "0" : "18", 0);
         // The animation tuning asks for 5 B-frames, which keep two encoder threads waiting on
         // each other: one B-frame encodes nearly twice as fast for a fifth more bytes. Frame
         // threads stay deterministic (x264's default, said here so that it stays so): the same
@@ -468,12 +447,12 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         ffmpeg().av_dict_set(&options, "x264-params", "bframes=1:non-deterministic=0", 0);
     } else if (codecName == "libx264rgb") {
         ffmpeg().av_dict_set(&options, "preset", "veryfast", 0);
-        ffmpeg().av_dict_set(&options, "qp", settings.lossless ? "0" : "18", 0);
+        ffmpeg().av_dict_set(&options, "qp", lossless ? "0" : "18", 0);
     } else if (codecName == "libvpx-vp9") {
         ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
         ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
         ffmpeg().av_dict_set(&options, "row-mt", "1", 0);
-        if (settings.lossless) {
+        if (lossless) {
             ffmpeg().av_dict_set(&options, "lossless", "1", 0);
         } else {
             ffmpeg().av_dict_set(&options, "crf", "30", 0);
@@ -484,29 +463,83 @@ VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSetting
         ffmpeg().av_dict_set(&options, "slices", "4", 0);
         ffmpeg().av_dict_set(&options, "slicecrc", "1", 0);
     }
-    ret = ffmpeg().avcodec_open2(s.codec, codec, &options);
+    return options;
+}
+
+}  // namespace
+
+void VideoWriter::State::openContainer(const std::filesystem::path& output, Container container) {
+    file = std::make_unique<OutputFile>(output);
+    // An MP4's index is written last, before the frames: refused before FFmpeg says it its way.
+    if (container == Container::Mp4 && !file->seekable()) {
+        throw InputError(file->describe("cannot write", "an MP4 needs a file it can seek in (MKV and WebM can go to a pipe)"));
+    }
+    const int ret = ffmpeg().avformat_alloc_output_context2(&format, nullptr, muxerName(container), file->writePath().c_str());
+    if (ret < 0 || format == nullptr) fail("cannot set up the container", ret);
+    // The same show makes the same file: Matroska's segment and track IDs follow from the
+    // stream instead of being drawn at random, and no library version is written.
+    format->flags |= AVFMT_FLAG_BITEXACT;
+}
+
+void VideoWriter::State::openEncoder(const Encoder& chosen, OutputSize size, bool lossless) {
+    codec = ffmpeg().avcodec_alloc_context3(chosen.codec);
+    packet = ffmpeg().av_packet_alloc();
+    if (codec == nullptr || packet == nullptr) fail("cannot set up", AVERROR(ENOMEM));
+    codec->width = size.width();
+    codec->height = size.height();
+    codec->pix_fmt = chosen.pixelFormat;
+    indexed = chosen.pixelFormat == AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{kDisplayRateDen, kDisplayRateNum};
+    codec->framerate = AVRational{kDisplayRateNum, kDisplayRateDen};
+    codec->sample_aspect_ratio = AVRational{size.sarNum(), size.sarDen()};
+    // x264 takes its own number of frame threads, one and a half a core: a frame thread often
+    // waits for rows of the frame before it, and the extra thread keeps the cores busy (about
+    // a tenth faster than one a core on two cores, the show's thread included). Other
+    // encoders: one thread a core.
+    codec->thread_count = chosen.name.starts_with("libx264")
+                              ? 0
+                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (chosen.pixelFormat == AV_PIX_FMT_YUV420P || chosen.pixelFormat == AV_PIX_FMT_YUV444P) {
+        codec->color_range = AVCOL_RANGE_MPEG;
+        codec->colorspace = AVCOL_SPC_BT709;
+        codec->color_primaries = AVCOL_PRI_BT709;
+        codec->color_trc = AVCOL_TRC_BT709;
+    }
+    if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = encoderOptions(chosen.name, lossless);
+    const int ret = ffmpeg().avcodec_open2(codec, chosen.codec, &options);
     ffmpeg().av_dict_free(&options);
-    if (ret < 0) s.fail(fmt::format("the encoder '{}' refused the settings", codecName), ret);
+    if (ret < 0) fail(fmt::format("the encoder '{}' refused the settings", chosen.name), ret);
+}
 
-    s.stream = ffmpeg().avformat_new_stream(s.format, nullptr);
-    if (s.stream == nullptr) s.fail("cannot set up the container", AVERROR(ENOMEM));
-    ret = ffmpeg().avcodec_parameters_from_context(s.stream->codecpar, s.codec);
-    if (ret < 0) s.fail("cannot set up the container", ret);
-    s.stream->time_base = s.codec->time_base;
-    s.stream->avg_frame_rate = s.codec->framerate;
-    s.stream->r_frame_rate = s.codec->framerate;
-    s.stream->sample_aspect_ratio = s.codec->sample_aspect_ratio;
-
-    s.spare.push_back(s.newFrame());
-
-    ret = ffmpeg().avio_open(&s.format->pb, s.file->writePath().c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) s.fail("cannot create", ret);
+void VideoWriter::State::writeHeader(Container container) {
+    stream = ffmpeg().avformat_new_stream(format, nullptr);
+    if (stream == nullptr) fail("cannot set up the container", AVERROR(ENOMEM));
+    int ret = ffmpeg().avcodec_parameters_from_context(stream->codecpar, codec);
+    if (ret < 0) fail("cannot set up the container", ret);
+    stream->time_base = codec->time_base;
+    stream->avg_frame_rate = codec->framerate;
+    stream->r_frame_rate = codec->framerate;
+    stream->sample_aspect_ratio = codec->sample_aspect_ratio;
+    ret = ffmpeg().avio_open(&format->pb, file->writePath().c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) fail("cannot create", ret);
     AVDictionary* muxOptions = nullptr;
-    if (settings.container == Container::Mp4 && !s.file->direct()) ffmpeg().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    ret = ffmpeg().avformat_write_header(s.format, &muxOptions);
+    if (container == Container::Mp4 && !file->direct()) ffmpeg().av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    ret = ffmpeg().avformat_write_header(format, &muxOptions);
     ffmpeg().av_dict_free(&muxOptions);
-    if (ret < 0) s.fail("cannot write", ret);
-    s.headerWritten = true;
+    if (ret < 0) fail("cannot write", ret);
+    headerWritten = true;
+}
+
+VideoWriter::VideoWriter(const std::filesystem::path& output, const VideoSettings& settings)
+    : state_(std::make_unique<State>(settings.size)) {
+    auto& s = *state_;
+    ffmpeg().av_log_set_level(AV_LOG_ERROR);
+    const Encoder encoder = chooseEncoder(output, settings);
+    s.openContainer(output, settings.container);
+    s.openEncoder(encoder, settings.size, settings.lossless);
+    s.spare.push_back(s.newFrame());
+    s.writeHeader(settings.container);
 }
 
 VideoWriter::~VideoWriter() = default;
