@@ -1,6 +1,7 @@
 #include "host/authoring/info.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <set>
 #include <vector>
@@ -38,13 +39,12 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-std::string describeImage(std::span<const std::uint8_t, player::content::kImageSize> bytes, const InfoOptions& options) {
-    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-    const ContentImage image(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
-    std::string out;
-    const auto row = [&](std::string_view label, const std::string& text) { out += fmt::format("{:<15} {}\n", label, text); };
+namespace {
 
-    row("banner", fmt::format("\"{}\"", printable(image.banner())));
+using Row = std::function<void(std::string_view label, const std::string& text)>;
+
+// The start, intro and outro effects.
+void effectRows(const ContentImage& image, const Row& row) {
     const auto start = image.startEffect();
     row("start", fmt::format("{} {}", start, start == 2 ? "fade the text screen to black" : "none"));
     const auto intro = image.introEffect();
@@ -62,6 +62,75 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
         case 4: row("outro", fmt::format("4 slide out, {} scan lines a frame", image.outroSlideSpeed())); break;
         default: row("outro", fmt::format("{} none", outro)); break;
     }
+}
+
+// What a scroll speed above 0 shows of glyphs of a width.
+std::string scrollSpeedText(unsigned speed, unsigned width) {
+    const unsigned due = (width - 1) & 0xFFu;  // the low byte, less one, as the band compares it
+    const unsigned frames = std::max(1u, (due + speed - 1) / speed);
+    // The advance is the smallest multiple of the speed that reaches glyphWidth - 1.
+    const unsigned advance = frames * speed;
+    std::string shown;
+    if (advance + 1 == width) {
+        shown = fmt::format("the last column of each {}-wide glyph never shows (the next glyph is drawn over it)", width);
+    } else if (advance == width) {
+        shown = "each glyph shows whole, right after the one before";
+    } else if (advance > width) {
+        shown = fmt::format("all {} columns of each glyph show, and the {} between glyphs show what the band "
+                            "carries in from the row below",
+                            width, advance - width);
+    }
+    return fmt::format("{} pixel{} a frame: a new glyph every {} frame{}, glyphs {} pixels apart{}{}", speed,
+                       speed == 1 ? "" : "s", frames, frames == 1 ? "" : "s", advance, shown.empty() ? "" : ": ", shown);
+}
+
+// The end screen's first `shown` bytes as text rows, indented, in colour with ansiColours.
+std::string endScreenLines(std::span<const std::uint8_t> screen, unsigned shown, bool ansiColours) {
+    std::string out;
+    for (unsigned r = 0; r * 160 < shown; ++r) {
+        std::string line = "  ";
+        int lastAttr = -1;
+        std::size_t trimmed = line.size();
+        for (unsigned c = 0; c < 80; ++c) {
+            const unsigned cell = r * 160 + c * 2;
+            const std::uint8_t ch = cell < shown ? screen[cell] : ' ';
+            const std::uint8_t attr = cell + 1 < shown ? screen[cell + 1] : 0x07;
+            if (ansiColours && attr != lastAttr) {
+                line += fmt::format("\x1b[0;{}{}3{};4{}m", (attr & 0x08) != 0 ? "1;" : "", (attr & 0x80) != 0 ? "5;" : "",
+                                    kAnsi[attr & 7], kAnsi[attr >> 4 & 7]);
+                lastAttr = attr;
+            }
+            appendUtf8(line, ch == 0 ? ' ' : cp437ToUnicode(ch));
+            if (ansiColours || ch > ' ') trimmed = line.size();
+        }
+        line.resize(trimmed);
+        if (ansiColours) line += "\x1b[0m";
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string indented(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto nl = text.find('\n', at);
+        out += "  " + text.substr(at, nl - at) + "\n";
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string describeImage(std::span<const std::uint8_t, player::content::kImageSize> bytes, const InfoOptions& options) {
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    const ContentImage image(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
+    std::string out;
+    const Row row = [&](std::string_view label, const std::string& text) { out += fmt::format("{:<15} {}\n", label, text); };
+
+    row("banner", fmt::format("\"{}\"", printable(image.banner())));
+    effectRows(image, row);
     std::set<std::uint16_t> glyphs;
     for (int c = 0; c < 256; ++c) glyphs.insert(image.glyphOffset(static_cast<std::uint8_t>(c)));
     row("glyphs", fmt::format("{} x {} pixels, {} different glyph places in the font sheet", image.glyphWidth(),
@@ -71,28 +140,7 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
                             band % 320 != 0 ? fmt::format(", column {}", band % 320) : std::string(), band / 320,
                             static_cast<long>(band / 320) + image.glyphHeight() - 1));
     const unsigned speed = image.scrollSpeed();
-    const unsigned width = image.glyphWidth();
-    if (speed == 0) {
-        row("scroll speed", "0: the band stands still");
-    } else {
-        const unsigned due = (width - 1) & 0xFFu;  // the low byte, less one, as the band compares it
-        const unsigned frames = std::max(1u, (due + speed - 1) / speed);
-        // The advance is the smallest multiple of the speed that reaches glyphWidth - 1.
-        const unsigned advance = frames * speed;
-        std::string shown;
-        if (advance + 1 == width) {
-            shown = fmt::format("the last column of each {}-wide glyph never shows (the next glyph is drawn over it)", width);
-        } else if (advance == width) {
-            shown = "each glyph shows whole, right after the one before";
-        } else if (advance > width) {
-            shown = fmt::format("all {} columns of each glyph show, and the {} between glyphs show what the band carries "
-                                "in from the row below",
-                                width, advance - width);
-        }
-        row("scroll speed", fmt::format("{} pixel{} a frame: a new glyph every {} frame{}, glyphs {} pixels apart{}{}", speed,
-                                        speed == 1 ? "" : "s", frames, frames == 1 ? "" : "s", advance,
-                                        shown.empty() ? "" : ": ", shown));
-    }
+    row("scroll speed", speed == 0 ? std::string("0: the band stands still") : scrollSpeedText(speed, image.glyphWidth()));
     const auto pass = walkScript(image.scrollScript());
     if (pass.restartFound) {
         row("script", fmt::format("{} bytes to the first restart: {} drawable, {} commands; one pass changes the speed "
@@ -115,37 +163,9 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
     row("limits", findings.empty() ? std::string("all kept") : fmt::format("{} broken: see retrace check", findings.size()));
 
     out += "\nscript:\n";
-    std::string script = scriptToText(image.scrollScript(), image.scrollSpeed());
-    std::size_t at = 0;
-    while (at < script.size()) {
-        const auto nl = script.find('\n', at);
-        out += "  " + script.substr(at, nl - at) + "\n";
-        at = nl == std::string::npos ? script.size() : nl + 1;
-    }
-
+    out += indented(scriptToText(image.scrollScript(), image.scrollSpeed()));
     out += "\nend screen:\n";
-    const unsigned shown = std::min(endLength, 4000u);
-    const auto screen = image.endScreen();
-    for (unsigned r = 0; r * 160 < shown; ++r) {
-        std::string line = "  ";
-        int lastAttr = -1;
-        std::size_t trimmed = line.size();
-        for (unsigned c = 0; c < 80; ++c) {
-            const unsigned cell = r * 160 + c * 2;
-            const std::uint8_t ch = cell < shown ? screen[cell] : ' ';
-            const std::uint8_t attr = cell + 1 < shown ? screen[cell + 1] : 0x07;
-            if (options.ansiColours && attr != lastAttr) {
-                line += fmt::format("\x1b[0;{}{}3{};4{}m", (attr & 0x08) != 0 ? "1;" : "", (attr & 0x80) != 0 ? "5;" : "",
-                                    kAnsi[attr & 7], kAnsi[attr >> 4 & 7]);
-                lastAttr = attr;
-            }
-            appendUtf8(line, ch == 0 ? ' ' : cp437ToUnicode(ch));
-            if (options.ansiColours || ch > ' ') trimmed = line.size();
-        }
-        line.resize(trimmed);
-        if (options.ansiColours) line += "\x1b[0m";
-        out += line + "\n";
-    }
+    out += endScreenLines(image.endScreen(), std::min(endLength, 4000u), options.ansiColours);
     return out;
 }
 
