@@ -223,75 +223,63 @@ void writeFontFile(const std::filesystem::path& folder, const player::content::C
     writeIndexedPng(folder / kFontFile, bitmap);
 }
 
-FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<std::string>& warnings) {
-    FontSource source;
-    const auto& font = m.table(m.root(), "font");
-    m.knownKeys(font,
-                {"file", "width", "height", "first", "x", "y", "cell-width", "cell-height", "columns", "count",
-                 "fold-case", "offsets", "glyphs"},
-                "[font]");
-    if (const auto path = m.file(font, kFontFile)) {
-        source.file = path->string();
-        const auto bitmap = readBitmap(*path);
-        if (!bitmap.trueColour) {
-            std::ranges::copy(bitmap.pixels, image.fontSheet().begin());
-            if (auto w = paletteMismatch(bitmap, image, *path)) warnings.push_back(std::move(*w));
+namespace {
+
+// The sheet's pixels into the image: colour numbers as they are, or plain colours matched to
+// the picture's palette.
+void readSheet(const std::filesystem::path& path, const ContentImage& image, std::vector<std::string>& warnings) {
+    const auto bitmap = readBitmap(path);
+    if (!bitmap.trueColour) {
+        std::ranges::copy(bitmap.pixels, image.fontSheet().begin());
+        if (auto w = paletteMismatch(bitmap, image, path)) warnings.push_back(std::move(*w));
+    } else {
+        // A sheet drawn in plain colours: each must be one of the picture's.
+        std::array<int, 256> known{};
+        known.fill(-2);
+        for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
+            const auto* rgb = &bitmap.rgb[3u * bitmap.pixels[i]];
+            int& found = known[bitmap.pixels[i]];
+            for (int c = 0; c < 256 && found < 0; ++c) {
+                found = -1;
+                const auto* dac = &image.picturePalette()[3u * static_cast<unsigned>(c)];
+                if (eightToDac(rgb[0]) == dac[0] && eightToDac(rgb[1]) == dac[1] && eightToDac(rgb[2]) == dac[2]) found = c;
+            }
+            if (found < 0) {
+                throw InputError(fmt::format("{}: the colour #{:02x}{:02x}{:02x} of pixel {},{} is not in the "
+                                             "picture's palette: save the sheet with that palette",
+                                             path.string(), rgb[0], rgb[1], rgb[2], i % 320, i / 320));
+            }
+            image.fontSheet()[i] = static_cast<std::uint8_t>(found);
+        }
+    }
+}
+
+// The glyph grid [font] describes (first, x, y, cell size, columns, count).
+Grid readGrid(const Manifest& m, const toml::table& font, std::uint16_t width, std::uint16_t height) {
+    Grid g;
+    if (const auto* n = font.get("first")) {
+        if (n->is_integer()) {
+            g.first = static_cast<int>(m.integer(*n, 0, 255, "first"));
         } else {
-            // A sheet drawn in plain colours: each must be one of the picture's.
-            std::array<int, 256> known{};
-            known.fill(-2);
-            for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
-                const auto* rgb = &bitmap.rgb[3u * bitmap.pixels[i]];
-                int& found = known[bitmap.pixels[i]];
-                for (int c = 0; c < 256 && found < 0; ++c) {
-                    found = -1;
-                    const auto* dac = &image.picturePalette()[3u * static_cast<unsigned>(c)];
-                    if (eightToDac(rgb[0]) == dac[0] && eightToDac(rgb[1]) == dac[1] && eightToDac(rgb[2]) == dac[2]) found = c;
-                }
-                if (found < 0) {
-                    throw InputError(fmt::format("{}: the colour #{:02x}{:02x}{:02x} of pixel {},{} is not in the "
-                                                 "picture's palette: save the sheet with that palette",
-                                                 path->string(), rgb[0], rgb[1], rgb[2], i % 320, i / 320));
-                }
-                image.fontSheet()[i] = static_cast<std::uint8_t>(found);
-            }
+            const auto first = m.latin1(*n, 1, "first");
+            if (first.size() != 1) m.fail(*n, "first must be one character or a code 0..255");
+            g.first = first[0];
         }
     }
-    const auto width = static_cast<std::uint16_t>(m.integer(font, "width", 0, 0xFFFF, image.glyphWidth()));
-    const auto height = static_cast<std::uint16_t>(m.integer(font, "height", 0, 0xFFFF, image.glyphHeight()));
-    image.setWord(f::kGlyphWidth, width);
-    image.setWord(f::kGlyphHeight, height);
-    std::optional<Grid> grid;
-    if (font.get("first") != nullptr || font.get("offsets") == nullptr) {
-        Grid g;
-        if (const auto* n = font.get("first")) {
-            if (n->is_integer()) {
-                g.first = static_cast<int>(m.integer(*n, 0, 255, "first"));
-            } else {
-                const auto first = m.latin1(*n, 1, "first");
-                if (first.size() != 1) m.fail(*n, "first must be one character or a code 0..255");
-                g.first = first[0];
-            }
-        }
-        g.x = static_cast<int>(m.integer(font, "x", 0, 319, 0));
-        g.y = static_cast<int>(m.integer(font, "y", 0, 199, 0));
-        g.cellWidth = static_cast<int>(m.integer(font, "cell-width", 1, 320, std::max<int>(1, width)));
-        g.cellHeight = static_cast<int>(m.integer(font, "cell-height", 1, 200, std::max<int>(1, height)));
-        g.columns = static_cast<int>(m.integer(font, "columns", 1, 320, defaultColumns(g.x, g.cellWidth)));
-        g.count = static_cast<int>(m.integer(font, "count", 0, 256 - g.first, defaultCount(g)));
-        grid = g;
-        if (const auto last = gridOffset(g, g.first + g.count - 1); g.count > 0 && *last > 0xFFFF) {
-            throw InputError(fmt::format("{}: [font]: the glyph grid reaches past sheet offset 65535", m.name()));
-        }
+    g.x = static_cast<int>(m.integer(font, "x", 0, 319, 0));
+    g.y = static_cast<int>(m.integer(font, "y", 0, 199, 0));
+    g.cellWidth = static_cast<int>(m.integer(font, "cell-width", 1, 320, std::max<int>(1, width)));
+    g.cellHeight = static_cast<int>(m.integer(font, "cell-height", 1, 200, std::max<int>(1, height)));
+    g.columns = static_cast<int>(m.integer(font, "columns", 1, 320, defaultColumns(g.x, g.cellWidth)));
+    g.count = static_cast<int>(m.integer(font, "count", 0, 256 - g.first, defaultCount(g)));
+    if (const auto last = gridOffset(g, g.first + g.count - 1); g.count > 0 && *last > 0xFFFF) {
+        throw InputError(fmt::format("{}: [font]: the glyph grid reaches past sheet offset 65535", m.name()));
     }
-    const bool foldCase = font.get("fold-case") != nullptr ? font.get("fold-case")->value_or(false) : grid.has_value();
-    if (const auto* n = font.get("fold-case"); n != nullptr && !n->is_boolean()) m.fail(*n, "fold-case must be true or false");
-    auto offsets = offsetsOf(grid, foldCase);
-    if (const auto* n = font.get("offsets")) {
-        const auto* a = n->as_array();
-        if (a == nullptr || a->size() != 256) m.fail(*n, "offsets must be an array of 256 sheet offsets");
-        for (std::size_t i = 0; i < 256; ++i) offsets[i] = static_cast<std::uint16_t>(m.integer(*a->get(i), 0, 0xFFFF, "an offset"));
-    }
+    return g;
+}
+
+// [font.glyphs]: codes given their own offset or another character's glyph; the codes listed.
+std::vector<int> readGlyphTable(const Manifest& m, const toml::table& font, std::array<std::uint16_t, 256>& offsets) {
     const auto& glyphs = m.table(font, "glyphs");
     std::vector<int> listed;
     for (const auto& [k, v] : glyphs) {
@@ -313,6 +301,37 @@ FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<st
             offsets[static_cast<std::size_t>(code)] = static_cast<std::uint16_t>(m.integer(v, 0, 0xFFFF, "an offset"));
         }
     }
+    return listed;
+}
+
+}  // namespace
+
+FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<std::string>& warnings) {
+    FontSource source;
+    const auto& font = m.table(m.root(), "font");
+    m.knownKeys(font,
+                {"file", "width", "height", "first", "x", "y", "cell-width", "cell-height", "columns", "count",
+                 "fold-case", "offsets", "glyphs"},
+                "[font]");
+    if (const auto path = m.file(font, kFontFile)) {
+        source.file = path->string();
+        readSheet(*path, image, warnings);
+    }
+    const auto width = static_cast<std::uint16_t>(m.integer(font, "width", 0, 0xFFFF, image.glyphWidth()));
+    const auto height = static_cast<std::uint16_t>(m.integer(font, "height", 0, 0xFFFF, image.glyphHeight()));
+    image.setWord(f::kGlyphWidth, width);
+    image.setWord(f::kGlyphHeight, height);
+    std::optional<Grid> grid;
+    if (font.get("first") != nullptr || font.get("offsets") == nullptr) grid = readGrid(m, font, width, height);
+    const bool foldCase = font.get("fold-case") != nullptr ? font.get("fold-case")->value_or(false) : grid.has_value();
+    if (const auto* n = font.get("fold-case"); n != nullptr && !n->is_boolean()) m.fail(*n, "fold-case must be true or false");
+    auto offsets = offsetsOf(grid, foldCase);
+    if (const auto* n = font.get("offsets")) {
+        const auto* a = n->as_array();
+        if (a == nullptr || a->size() != 256) m.fail(*n, "offsets must be an array of 256 sheet offsets");
+        for (std::size_t i = 0; i < 256; ++i) offsets[i] = static_cast<std::uint16_t>(m.integer(*a->get(i), 0, 0xFFFF, "an offset"));
+    }
+    const std::vector<int> listed = readGlyphTable(m, font, offsets);
     for (std::size_t c = 0; c < 256; ++c) image.setWord(f::kGlyphOffsets + 2 * c, offsets[c]);
 
     std::array<bool, 256> placed{};
