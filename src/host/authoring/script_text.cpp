@@ -154,115 +154,157 @@ std::string scriptToText(std::span<const std::uint8_t> script, std::optional<std
     return w.finish();
 }
 
-std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed,
-                                          std::vector<TextPos>* places) {
-    TextReader in(text, file);
-    std::vector<std::uint8_t> bytes;
-    bool lastWasTag = false;
-    const auto push = [&](std::uint8_t b, TextPos at) {
-        if (bytes.size() == player::content::kScriptSize) {
-            failAt(file, at, "the script runs past its 4000 bytes here");
+namespace {
+
+// Script text to bytes: characters one by one, tags as their bytes, each byte's place kept.
+class ScriptParser {
+public:
+    ScriptParser(std::string_view text, std::string_view file, std::uint16_t initialSpeed, std::vector<TextPos>* places)
+        : in_(text, file), file_(file), initialSpeed_(initialSpeed), places_(places) {}
+
+    std::vector<std::uint8_t> parse() {
+        bool lastWasTag = false;
+        while (!in_.atEnd()) {
+            const TextPos here = in_.pos();
+            const std::int32_t c = in_.next();
+            if (c == '\r' && in_.peek() == '\n') continue;
+            if (c == '\n') {
+                // A line break is a space, except after a tag or at the end.
+                if (!lastWasTag && !in_.atEnd()) push(' ', here);
+                lastWasTag = false;
+            } else if (c == '{' && in_.peek() == '{') {
+                in_.next();
+                push('{', here);
+                lastWasTag = false;
+            } else if (c != '{') {
+                character(c, here);
+                lastWasTag = false;
+            } else {
+                tag(here);
+                lastWasTag = true;
+            }
         }
-        bytes.push_back(b);
-        if (places != nullptr) places->push_back(at);
-    };
+        return std::move(bytes_);
+    }
+
+private:
+    void push(std::uint8_t b, TextPos at) {
+        if (bytes_.size() == player::content::kScriptSize) failAt(file_, at, "the script runs past its 4000 bytes here");
+        bytes_.push_back(b);
+        if (places_ != nullptr) places_->push_back(at);
+    }
+
     // The speed at the end of the bytes so far, read as the player reads them.
-    const auto speedNow = [&] {
-        auto speed = initialSpeed;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto b = bytes[i];
+    [[nodiscard]] std::uint16_t speedNow() const {
+        auto speed = initialSpeed_;
+        for (std::size_t i = 0; i < bytes_.size(); ++i) {
+            const auto b = bytes_[i];
             if (b == cmd::kSpeedUp) ++speed;
             if (b == cmd::kSpeedDown) --speed;
             i += static_cast<std::size_t>(player::scroller::operandCount(b));
         }
         return speed;
-    };
-    while (!in.atEnd()) {
-        const TextPos here = in.pos();
-        const std::int32_t c = in.next();
-        if (c == '\r' && in.peek() == '\n') continue;
-        if (c == '\n') {
-            if (!lastWasTag && !in.atEnd()) push(' ', here);
-            lastWasTag = false;
-            continue;
+    }
+
+    void character(std::int32_t c, TextPos here) {
+        if (c < 0x20 || c > 0x7E) {
+            failAt(file_, here,
+                   c == '\t' ? std::string("a tab: write spaces, or {0x09} for the byte 09h")
+                             : fmt::format("character U+{:04X} is not printable ASCII: write bytes by value, "
+                                           "e.g. {{0x{:02X}}}",
+                                           c, c & 0xFF));
         }
-        if (c == '{' && in.peek() == '{') {
-            in.next();
-            push('{', here);
-            lastWasTag = false;
-            continue;
+        push(static_cast<std::uint8_t>(c), here);
+    }
+
+    void expectCount(const std::vector<TagWord>& words, std::size_t n) const {
+        if (words.size() != n + 1) {
+            failAt(file_, words[0].pos,
+                   fmt::format("{{{}}} takes {} number{}, found {}", words[0].text, n, n == 1 ? "" : "s",
+                               words.size() - 1));
         }
-        if (c != '{') {
-            if (c < 0x20 || c > 0x7E) {
-                failAt(file, here,
-                       c == '\t' ? std::string("a tab: write spaces, or {0x09} for the byte 09h")
-                                 : fmt::format("character U+{:04X} is not printable ASCII: write bytes by value, "
-                                               "e.g. {{0x{:02X}}}",
-                                               c, c & 0xFF));
-            }
-            push(static_cast<std::uint8_t>(c), here);
-            lastWasTag = false;
-            continue;
-        }
-        lastWasTag = true;
-        const auto words = readTagWords(in, here);
-        if (words.empty()) continue;
+    }
+
+    void tag(TextPos here) {
+        const auto words = readTagWords(in_, here);
+        if (words.empty()) return;
         const std::string& name = words[0].text;
-        if (name.starts_with('#')) continue;
-        const auto expectCount = [&](std::size_t n) {
-            if (words.size() != n + 1) {
-                failAt(file, words[0].pos,
-                       fmt::format("{{{}}} takes {} number{}, found {}", name, n, n == 1 ? "" : "s", words.size() - 1));
-            }
-        };
+        if (name.starts_with('#')) return;
         if (name == "restart" || name == "drop" || name == "drop-restore") {
-            expectCount(0);
+            expectCount(words, 0);
             push(name == "restart" ? cmd::kRestart : name == "drop" ? cmd::kDropCycle : cmd::kDropCycleRestore, here);
         } else if (name == "faster" || name == "slower") {
-            if (words.size() > 2) expectCount(1);
-            const auto n = words.size() == 2 ? parseNumber(in, words[1], 4000, "a count") : 1;
+            if (words.size() > 2) expectCount(words, 1);
+            const auto n = words.size() == 2 ? parseNumber(in_, words[1], 4000, "a count") : 1;
             for (std::uint32_t k = 0; k < n; ++k) push(name == "faster" ? cmd::kSpeedUp : cmd::kSpeedDown, here);
         } else if (name == "cycle" || name == "copy") {
-            expectCount(3);
-            push(name == "cycle" ? cmd::kAddCycle : cmd::kCopyPalette, here);
-            static constexpr std::string_view kCycleArgs[] = {"first colour", "end colour", "delay"};
-            static constexpr std::string_view kCopyArgs[] = {"first colour", "end colour", "destination colour"};
-            for (std::size_t k = 0; k < 3; ++k) {
-                push(static_cast<std::uint8_t>(
-                         parseNumber(in, words[k + 1], 255, name == "cycle" ? kCycleArgs[k] : kCopyArgs[k])),
-                     words[k + 1].pos);
-            }
+            withOperands(words, here);
         } else if (name == "pause") {
-            expectCount(1);
-            const auto frames = parseNumber(in, words[1], 4000, "a number of frames");
-            const auto speed = speedNow();
-            if (speed == 0) failAt(file, here, "{pause} where the speed is 0 already: write spaces for the frames");
-            if (speed > 4000) failAt(file, here, fmt::format("{{pause}} where the speed is {}", speed));
-            for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedDown, here);
-            for (std::uint32_t k = 0; k < frames; ++k) push(' ', here);
-            for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedUp, here);
+            pause(words, here);
         } else if (!name.empty() && (std::isdigit(static_cast<unsigned char>(name[0])) != 0)) {
-            for (const auto& word : words) {
-                const auto star = word.text.find('*');
-                TagWord value = word;
-                std::uint32_t count = 1;
-                if (star != std::string::npos) {
-                    value.text = word.text.substr(0, star);
-                    TagWord countWord{word.text.substr(star + 1),
-                                      TextPos{word.pos.line, word.pos.column + static_cast<int>(star) + 1}};
-                    count = parseNumber(in, countWord, 4000, "a repeat count");
-                }
-                const auto b = static_cast<std::uint8_t>(parseNumber(in, value, 255, "a byte value"));
-                for (std::uint32_t k = 0; k < count; ++k) push(b, word.pos);
-            }
+            byteValues(words);
         } else {
-            failAt(file, words[0].pos,
+            failAt(file_, words[0].pos,
                    fmt::format("unknown tag {{{}}}: known are restart, faster, slower, cycle, drop, drop-restore, "
                                "copy, pause, byte values such as {{0x41}}, and {{# comments}}",
                                name));
         }
     }
-    return bytes;
+
+    // {cycle FIRST END DELAY} and {copy FIRST END DESTINATION}.
+    void withOperands(const std::vector<TagWord>& words, TextPos here) {
+        const bool cycle = words[0].text == "cycle";
+        expectCount(words, 3);
+        push(cycle ? cmd::kAddCycle : cmd::kCopyPalette, here);
+        static constexpr std::string_view kCycleArgs[] = {"first colour", "end colour", "delay"};
+        static constexpr std::string_view kCopyArgs[] = {"first colour", "end colour", "destination colour"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            push(static_cast<std::uint8_t>(parseNumber(in_, words[k + 1], 255, cycle ? kCycleArgs[k] : kCopyArgs[k])),
+                 words[k + 1].pos);
+        }
+    }
+
+    // {pause FRAMES}: as many speed-downs as the speed, the spaces, as many speed-ups.
+    void pause(const std::vector<TagWord>& words, TextPos here) {
+        expectCount(words, 1);
+        const auto frames = parseNumber(in_, words[1], 4000, "a number of frames");
+        const auto speed = speedNow();
+        if (speed == 0) failAt(file_, here, "{pause} where the speed is 0 already: write spaces for the frames");
+        if (speed > 4000) failAt(file_, here, fmt::format("{{pause}} where the speed is {}", speed));
+        for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedDown, here);
+        for (std::uint32_t k = 0; k < frames; ++k) push(' ', here);
+        for (std::uint32_t k = 0; k < speed; ++k) push(cmd::kSpeedUp, here);
+    }
+
+    // {0x41 65 0x20*3}: bytes by value, each maybe repeated.
+    void byteValues(const std::vector<TagWord>& words) {
+        for (const auto& word : words) {
+            const auto star = word.text.find('*');
+            TagWord value = word;
+            std::uint32_t count = 1;
+            if (star != std::string::npos) {
+                value.text = word.text.substr(0, star);
+                TagWord countWord{word.text.substr(star + 1),
+                                  TextPos{word.pos.line, word.pos.column + static_cast<int>(star) + 1}};
+                count = parseNumber(in_, countWord, 4000, "a repeat count");
+            }
+            const auto b = static_cast<std::uint8_t>(parseNumber(in_, value, 255, "a byte value"));
+            for (std::uint32_t k = 0; k < count; ++k) push(b, word.pos);
+        }
+    }
+
+    TextReader in_;
+    std::string_view file_;
+    std::uint16_t initialSpeed_;
+    std::vector<TextPos>* places_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> parseScriptText(std::string_view text, std::string_view file, std::uint16_t initialSpeed,
+                                          std::vector<TextPos>* places) {
+    return ScriptParser(text, file, initialSpeed, places).parse();
 }
 
 }  // namespace retrace::host::authoring
