@@ -1,9 +1,11 @@
 #include "host/authoring/live_sources.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -27,11 +29,27 @@ LiveSources::LiveSources(std::filesystem::path folder) : folder_(std::move(folde
     image_ = std::move(*first);
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) throw InputError(fmt::format("{}: cannot watch for changes: {}", folder_.string(), std::strerror(errno)));
-    if (::inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MODIFY) < 0) {
+    followFolder();
+    if (watch_ < 0) {
         const int err = errno;
         ::close(fd_);
         throw InputError(fmt::format("{}: cannot watch for changes: {}", folder_.string(), std::strerror(err)));
     }
+    pending_ = false;
+}
+
+bool LiveSources::followFolder() {
+    struct stat st {};
+    if (::stat(folder_.c_str(), &st) != 0) return false;  // gone for now: wait for it to come back
+    if (watch_ >= 0 && st.st_dev == device_ && st.st_ino == inode_) return false;
+    if (watch_ >= 0) ::inotify_rm_watch(fd_, watch_);  // fails harmlessly where the old folder is gone
+    watch_ = ::inotify_add_watch(fd_, folder_.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MODIFY);
+    if (watch_ < 0) return false;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    pending_ = true;
+    lastEvent_ = std::chrono::steady_clock::now();
+    return true;
 }
 
 LiveSources::~LiveSources() {
@@ -73,6 +91,7 @@ bool LiveSources::repack() {
 }
 
 bool LiveSources::poll() {
+    followFolder();
     drainEvents();
     if (!pending_ || std::chrono::steady_clock::now() - lastEvent_ < kQuiet) return false;
     return repack();
@@ -87,7 +106,9 @@ bool LiveSources::wait(std::chrono::milliseconds timeout) {
         if (packs_ != packsBefore || now >= until) return false;
         if (!pending_) {
             pollfd p{fd_, POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()));
+            // A folder put in the watched one's place makes no event here: looked for every 50 ms.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, 50)));
         } else {
             ::usleep(10'000);
         }

@@ -1,7 +1,11 @@
 // Sources that are packed again whenever a file in their folder is saved (play --watch). The
 // folder is watched with inotify and read without blocking, once a frame, on the show's thread.
-// A save that does not pack keeps the last good image and leaves its error to be shown.
+// A save that does not pack keeps the last good image and leaves its error to be shown. The
+// watch follows the name: a folder put in the old one's place (unpacked again, or copied back
+// after a move) is watched from then on, and packed.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,10 +35,15 @@ public:
 
 private:
     bool drainEvents();
+    // Watches the folder now at the path when it is another than the one watched; true then.
+    bool followFolder();
     bool repack();
 
     std::filesystem::path folder_;
     int fd_ = -1;
+    int watch_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     std::vector<std::uint8_t> image_;
     std::string error_;
     bool pending_ = false;

@@ -198,6 +198,7 @@ private:
         Layout layout = tty_.layout();
         std::vector<Cell> shown;
         std::string status;
+        bool statusRowStale = false;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -206,7 +207,10 @@ private:
                 std::swap(back_, front_);
                 fresh_ = false;
                 status = status_;
-                if (statusChanged_) shown.clear();  // the row under the old status is drawn again
+                if (statusChanged_) {
+                    shown.clear();  // the row under the old status is drawn again
+                    statusRowStale = true;
+                }
                 statusChanged_ = false;
             }
             std::string out;
@@ -214,6 +218,12 @@ private:
                 layout = tty_.layout();
                 shown.clear();
                 out = "\x1b[0m\x1b[2J";
+            }
+            if (statusRowStale) {
+                // The row is cleared whole: a shorter status leaves nothing of a longer one in the
+                // margins beside the picture, which the cells below do not cover.
+                out += fmt::format("\x1b[{};1H\x1b[0m\x1b[2K", std::max(1, layout.rows));
+                statusRowStale = false;
             }
             auto cells = sampleFrame(front_.data(), layout);
             out += drawCells(cells, shown, layout);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/authoring/authoring_fixtures.hpp"
@@ -47,6 +49,28 @@ TEST(LiveSources, ASavePacksAgainAndABrokenOneKeepsTheLastGoodImage) {
     EXPECT_TRUE(live.wait(5s));
     EXPECT_EQ(scriptStart(live.image(), 5), "THREE");
     EXPECT_EQ(live.error(), "");
+}
+
+// The watch follows the folder's name: a folder put in its place (moved away and copied back,
+// or unpacked again over it) is packed, and its later saves too.
+TEST(LiveSources, AFolderPutInTheWatchedOnesPlaceIsWatchedFromThenOn) {
+    const ScratchFolder folder;
+    const auto sources = folder.path() / "w";
+    std::filesystem::create_directory(sources);
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(sources / name, std::ios::binary) << text;
+    };
+    write("intro.toml", "[scroll]\nspeed = 1\n");
+    write("script.txt", "ONE{restart}");
+    a::LiveSources live(sources);
+    std::filesystem::rename(sources, folder.path() / "w.old");
+    std::filesystem::copy(folder.path() / "w.old", sources);
+    write("script.txt", "TWO{restart}");
+    EXPECT_TRUE(live.wait(5s));
+    EXPECT_EQ(scriptStart(live.image(), 3), "TWO");
+    write("script.txt", "SIX{restart}");
+    EXPECT_TRUE(live.wait(5s)) << "a save in the new folder";
+    EXPECT_EQ(scriptStart(live.image(), 3), "SIX");
 }
 
 TEST(LiveSources, OnlyASourceFolderIsWatched) {
