@@ -1,6 +1,7 @@
 #include "host/input/image_input.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -64,6 +65,30 @@ void refuseTooDeep(int level, const Walk& walk, const std::string& where) {
 void collect(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
              const ImageSink& out);
 
+// Images stored plainly in an archive's bytes, outside its members (a program with an archive
+// appended, a self-extracting archive), but for copies of images its members hold (a member
+// stored uncompressed).
+std::vector<FoundImage> plainImages(Bytes bytes, const std::string& file, const std::string& member,
+                                    const std::vector<std::vector<std::uint8_t>>& inMembers) {
+    std::vector<FoundImage> plain;
+    for (const auto start : authoring::imagesIn(bytes)) {
+        FoundImage image = imageAt(bytes, start, file, member);
+        if (std::ranges::find(inMembers, image.bytes) == inMembers.end()) plain.push_back(std::move(image));
+    }
+    return plain;
+}
+
+// "@OFFSET": the image stored plainly at that offset of the bytes, where one starts there.
+std::optional<std::size_t> plainOffset(Bytes bytes, const std::string& inner) {
+    if (inner.size() < 2 || inner[0] != '@') return std::nullopt;
+    std::size_t offset = 0;
+    const auto [end, ec] = std::from_chars(inner.data() + 1, inner.data() + inner.size(), offset);
+    if (ec != std::errc() || end != inner.data() + inner.size()) return std::nullopt;
+    const auto starts = authoring::imagesIn(bytes);
+    if (std::ranges::find(starts, offset) == starts.end()) return std::nullopt;
+    return offset;
+}
+
 // The images of one carrier (a file or a member); `level` counts the archives around it.
 void carrier(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
              const ImageSink& out) {
@@ -73,7 +98,12 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
             walk.note(fmt::format("{}: an archive nested more than {} deep: not opened", where, walk.limits.depth));
             return;
         }
-        collect(bytes, file, member, level, walk, every, out);
+        std::vector<std::vector<std::uint8_t>> members;
+        collect(bytes, file, member, level, walk, every, [&](FoundImage&& image) {
+            members.push_back(image.bytes);
+            out(std::move(image));
+        });
+        for (auto& image : plainImages(bytes, file, member, members)) out(std::move(image));
         return;
     }
     auto starts = authoring::imagesIn(bytes);
@@ -126,6 +156,7 @@ std::string listed(const std::vector<std::string>& names) {
 FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& member, const std::string& inner,
                      int level, Walk& walk) {
     const std::string where = joined(file, member);
+    if (const auto offset = plainOffset(bytes, inner)) return imageAt(bytes, *offset, file, member);
     const bool archive = archiveBytes(bytes);
     if (!archive) {
         if (!inner.empty()) throw InputError(fmt::format("{}: not an archive, so it has no member {}", where, inner));
@@ -145,12 +176,16 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
         std::vector<FoundImage> found;
         std::vector<std::string> notes;
         walk.note = [&notes](const std::string& line) { notes.push_back(line); };
-        collect(bytes, file, member, level, walk, false, [&found](FoundImage&& image) {
+        const auto add = [&found](FoundImage&& image) {
             // The same intro twice (an unpacked copy beside the program) is one intro.
             if (std::ranges::none_of(found, [&](const FoundImage& f) { return f.bytes == image.bytes; })) {
                 found.push_back(std::move(image));
             }
-        });
+        };
+        collect(bytes, file, member, level, walk, false, add);
+        std::vector<std::vector<std::uint8_t>> inMembers;
+        for (const auto& f : found) inMembers.push_back(f.bytes);
+        for (auto& image : plainImages(bytes, file, member, inMembers)) add(std::move(image));
         if (found.size() == 1) {
             found.front().name = outputStem(member.empty() ? file : member);
             return std::move(found.front());
@@ -160,9 +195,14 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
                                          notes.empty() ? std::string() : "; passed over: " + listed(notes)));
         }
         std::vector<std::string> names;
-        for (const auto& f : found) names.push_back(f.where());
-        throw InputError(fmt::format("{}: {} content images inside: {}; name one as {}:PATH", where, found.size(),
-                                     listed(names), where));
+        bool plain = false;
+        for (const auto& f : found) {
+            const bool inMember = f.member != member;
+            plain = plain || !inMember;
+            names.push_back(inMember ? f.where() : fmt::format("{}:@{} (stored plainly)", where, f.offset));
+        }
+        throw InputError(fmt::format("{}: {} content images inside: {}; name one as {}:PATH{}", where, found.size(),
+                                     listed(names), where, plain ? fmt::format(" or {}:@OFFSET", where) : ""));
     }
 
     // The member asked for, or for ARCHIVE:INNER.ZIP:PATH the archive member INNER.ZIP. Names

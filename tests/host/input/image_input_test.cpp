@@ -119,6 +119,36 @@ TEST(ImageInput, TwoIntrosAreListedToChooseFrom) {
     EXPECT_EQ(host::resolveImage(path + ":ONE.EXE").offset, 101u);
 }
 
+// An intro stored plainly in a file that is also an archive (a program with an archive
+// appended): found beside the archive's, and chosen as FILE:@OFFSET.
+TEST(ImageInput, AnImageStoredPlainlyBesideAnArchiveIsFoundToo) {
+    const Image plain = numbered(4);
+    const Image inside = numbered(5);
+    const ScratchFolder folder;
+    const auto write = [&](const char* name, const Bytes& appended) {
+        Bytes file = carrier(plain, 300, 7);
+        file.insert(file.end(), appended.begin(), appended.end());
+        folder.write(name, file);
+        return (folder.path() / name).string();
+    };
+    const auto both = write("both.exe", makeArchive(Kind::Zip, {{"INTRO.IMG", inside.bytes}}));
+    EXPECT_EQ(errorOf(both), both + ": 2 content images inside: " + both + ":INTRO.IMG, " + both +
+                                 ":@300 (stored plainly); name one as " + both + ":PATH or " + both + ":@OFFSET");
+    EXPECT_TRUE(host::resolveImage(both + ":@300").bytes == plain.bytes);
+    EXPECT_TRUE(host::resolveImage(both + ":INTRO.IMG").bytes == inside.bytes);
+    EXPECT_HAS(errorOf(both + ":@301"), "no member @301");
+
+    // Only documents in the archive: the plain intro is the one.
+    const auto docs = write("docs.exe", makeArchive(Kind::Zip, {{"README.TXT", Bytes(100, 'x')}}));
+    EXPECT_TRUE(host::resolveImage(docs).bytes == plain.bytes);
+
+    // Every image, for scan: the plain one once, a member stored uncompressed not twice.
+    std::vector<std::string> found;
+    const auto stored = write("stored.exe", makeArchive(Kind::Zip, {{"COPY.IMG", plain.bytes}}));
+    host::findEveryImage(stored, [&](host::FoundImage&& image) { found.push_back(image.where()); }, [](const std::string&) {});
+    EXPECT_EQ(found, std::vector<std::string>{stored + ":COPY.IMG"});
+}
+
 TEST(ImageInput, AnArchiveWithoutAnIntroSaysSo) {
     const ScratchFolder folder;
     folder.write("none.zip", makeArchive(Kind::Zip, {{"README.TXT", Bytes(5000, 'r')}}));
