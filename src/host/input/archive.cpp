@@ -1,9 +1,11 @@
 #include "host/input/archive.hpp"
 
 #include <archive.h>
+#include <locale.h>
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <memory>
 
@@ -167,10 +169,30 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-std::string entryName(archive_entry* entry) {
+// Member names flagged UTF-8 are converted to the locale's character set, which in the C
+// locale cannot hold them: while an archive is read, this thread's character set is UTF-8.
+class Utf8Names {
+public:
+    Utf8Names() {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (utf8 != static_cast<locale_t>(nullptr)) previous_ = ::uselocale(utf8);
+    }
+    ~Utf8Names() {
+        if (previous_ != static_cast<locale_t>(nullptr)) ::uselocale(previous_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+// A member's name as it can be shown and typed; one that cannot be read (flagged UTF-8 but not
+// UTF-8) is named by its place in the archive, so that no two members share a made-up name.
+std::string entryName(archive_entry* entry, std::size_t index) {
     const char* raw = lib().archive_entry_pathname(entry);
     if (raw == nullptr) raw = lib().archive_entry_pathname_utf8(entry);
-    if (raw == nullptr || *raw == '\0') return "(no name)";
+    if (raw == nullptr || *raw == '\0') return fmt::format("(member {} without a readable name)", index);
     std::string name = readableName(raw);
     // DOS archivers wrote '\' between folders.
     for (auto& c : name) {
@@ -220,7 +242,15 @@ std::optional<std::string> archiveNeedsLibrary(std::span<const std::uint8_t> byt
 std::string readableName(std::string_view raw) {
     std::string out;
     if (validUtf8(raw)) {
-        for (const char c : raw) out += static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F ? '?' : c;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const auto b = static_cast<std::uint8_t>(raw[i]);
+            if (b == 0xC2 && i + 1 < raw.size() && static_cast<std::uint8_t>(raw[i + 1]) < 0xA0) {
+                out += '?';  // a C1 control (U+0080..U+009F), which some terminals obey
+                ++i;
+            } else {
+                out += b < 0x20 || b == 0x7F ? '?' : raw[i];
+            }
+        }
         return out;
     }
     for (const char c : raw) {
@@ -272,6 +302,7 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
                  ArchiveBudget& budget, const std::function<void(ArchiveMember&&)>& member,
                  const std::function<void(const std::string&)>& note) {
     if (const auto missing = archiveNeedsLibrary(bytes)) throw InputError(fmt::format("{}: {}", name, *missing));
+    const Utf8Names utf8;
     const Reader a = openReader(bytes);
     if (!a) throw InputError(fmt::format("{}: not an archive libarchive reads", name));
     archive* r = a.get();
@@ -301,7 +332,7 @@ void readArchive(std::span<const std::uint8_t> bytes, std::string_view name, con
         --budget.membersLeft;
         if (lib().archive_entry_filetype(entry) != AE_IFREG) continue;
         ArchiveMember m;
-        m.path = lib().archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry);
+        m.path = lib().archive_format(r) == ARCHIVE_FORMAT_RAW ? rawMemberName(name) : entryName(entry, entries);
         const auto where = fmt::format("{}:{}", name, m.path);
         // Encrypted members are passed over unread: some readers (7-Zip's) cannot go on past a
         // failed attempt, and the plain members after it still count.

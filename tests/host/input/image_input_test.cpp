@@ -3,6 +3,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +284,41 @@ TEST(ImageInput, DosNamesAndTraversalPathsAreShownAndNamedSafely) {
         EXPECT_EQ(found.member, "../../\u00C4FFCHEN.EXE");
         EXPECT_EQ(host::resolveImage(path + ":../../\u00C4FFCHEN.EXE").name, "\u00C4FFCHEN");
     }
+}
+
+// ZIP names flagged UTF-8 (general purpose bit 11): shown as they are when they are UTF-8 (C1
+// controls as "?"); names that are not UTF-8 are named by their place, so that no two can be
+// confused and each can be chosen.
+TEST(ImageInput, NamesFlaggedUtf8AreShownAndCanBeChosenWhateverTheyHold) {
+    const Image one = numbered(1);
+    const Image two = numbered(2);
+    const Image three = numbered(3);
+    Bytes zip = makeArchive(Kind::Zip, {{"aQQ.img", one.bytes}, {"bQQ.img", two.bytes}, {"cQQQ.img", three.bytes}});
+    const auto replace = [&zip](std::string_view from, std::string_view to) {
+        for (auto at = std::search(zip.begin(), zip.end(), from.begin(), from.end()); at != zip.end();
+             at = std::search(at + 1, zip.end(), from.begin(), from.end())) {
+            std::copy(to.begin(), to.end(), at);
+        }
+    };
+    replace("aQQ", "a\xFF\xFE");        // not UTF-8
+    replace("bQQ", "b\xFF\xFD");        // not UTF-8 either, and not the same
+    replace("cQQQ", "\xC3\x9C\xC2\x9B");  // U+00DC, then the C1 control U+009B
+    for (const std::string_view header : {std::string_view("PK\x03\x04"), std::string_view("PK\x01\x02")}) {
+        const std::size_t flags = header[2] == 3 ? 6 : 8;  // the general purpose flags' offset
+        for (auto at = std::search(zip.begin(), zip.end(), header.begin(), header.end()); at != zip.end();
+             at = std::search(at + 1, zip.end(), header.begin(), header.end())) {
+            at[static_cast<std::ptrdiff_t>(flags + 1)] |= 0x08;
+        }
+    }
+    const ScratchFolder folder;
+    folder.write("flagged.zip", zip);
+    const auto path = (folder.path() / "flagged.zip").string();
+    EXPECT_EQ(errorOf(path), path + ": 3 content images inside: " + path + ":(member 1 without a readable name), " + path +
+                                 ":(member 2 without a readable name), " + path + ":\u00DC?.img; name one as " + path +
+                                 ":PATH");
+    EXPECT_TRUE(host::resolveImage(path + ":(member 1 without a readable name)").bytes == one.bytes);
+    EXPECT_TRUE(host::resolveImage(path + ":(member 2 without a readable name)").bytes == two.bytes);
+    EXPECT_TRUE(host::resolveImage(path + ":\u00DC?.img").bytes == three.bytes);
 }
 
 TEST(ImageInput, OutputStemsKeepToOneFileName) {
