@@ -30,7 +30,9 @@ int web(const WebArgs& args) {
     const auto found = host::resolveImage(args.file);
     const std::filesystem::path input = found.file;
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out, std::span(&input, 1));
+    const auto notice = host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out,
+                                           std::span(&input, 1));
+    if (!notice.empty()) fmt::print(stderr, "retrace: note: {}: {}; the page says so\n", found.where(), notice);
     return 0;
 }
 

@@ -23,6 +23,14 @@ head -c 159097 /dev/zero >"$work/<b>x.img"
 "$retrace" web "$work/<b>x.img" -o "$work/named.html"
 grep -q "<title>retrace: &lt;b&gt;x.img</title>" "$work/named.html" || fail "title: $(grep -o '<title>.*</title>' "$work/named.html")"
 
+# An image that breaks the player's limits plays, but its page says so over the picture (and
+# standard error too); an image within them gets no such line.
+"$retrace" web "$work/<b>x.img" -o "$work/broken/" 2>"$work/err"
+grep -q 'notice="this intro breaks [0-9]* limits of the player, so it may not show as meant: scriptPos: 0x0000' \
+  "$work/broken/index.html" || fail "no notice on the page: $(grep -o '<retrace-player[^>]*>' "$work/broken/index.html")"
+grep -q "^retrace: note: .*x.img: this intro breaks .*; the page says so$" "$work/err" || fail "note: $(cat "$work/err")"
+grep -q 'notice=' "$work/probe.html" && fail "the built-in intro's page has a notice"
+
 # Errors: one line, non-zero, nothing written.
 if "$retrace" web "$work/missing.img" -o "$work/a.html" 2>"$work/err"; then fail "missing image accepted"; fi
 [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "missing.img" "$work/err" || fail "message: $(cat "$work/err")"

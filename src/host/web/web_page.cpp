@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "host/authoring/check.hpp"
 #include "host/common/errors.hpp"
 #include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
@@ -99,12 +100,26 @@ void refuseForeignFiles(const std::filesystem::path& folder) {
     }
 }
 
+// ' notice="..."', or nothing for no notice.
+std::string noticeAttribute(std::string_view notice) {
+    return notice.empty() ? std::string() : fmt::format(" notice=\"{}\"", escapeHtml(notice));
+}
+
 }  // namespace
 
+std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image) {
+    const auto findings = authoring::checkImage(image);
+    if (findings.empty()) return {};
+    return fmt::format("this intro breaks {} limit{} of the player, so it may not show as meant: {}{}", findings.size(),
+                       findings.size() == 1 ? "" : "s", authoring::formatFinding(findings.front()),
+                       findings.size() == 1 ? "" : " (retrace check lists all)");
+}
+
 std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          const WebPlayerFiles& player, std::string_view title) {
+                          const WebPlayerFiles& player, std::string_view title, std::string_view notice) {
     std::string page = pageHead(title);
-    page += "<retrace-player id=\"intro\"></retrace-player>\n<script type=\"module\">\n";
+    page += fmt::format("<retrace-player id=\"intro\"{}></retrace-player>\n<script type=\"module\">\n",
+                        noticeAttribute(notice));
     page += player.module;
     page += fmt::format(
         "\nsetWasmSource(base64Bytes('{}'));\n"
@@ -115,8 +130,9 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
     return page;
 }
 
-void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
-                  const std::filesystem::path& output, std::span<const std::filesystem::path> inputs) {
+std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
+                         const std::filesystem::path& output, std::span<const std::filesystem::path> inputs) {
+    const std::string notice = limitsNotice(image);
     const std::string name = output.string();
     const bool folder = (!name.empty() && name.back() == '/') || std::filesystem::is_directory(output);
     if (folder) {
@@ -137,8 +153,8 @@ void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> ima
         throw InputError("web: the built-in retrace.js cannot be inlined (it holds \"</script\")");
     }
     if (!folder) {
-        writeFile(output, singleWebPage(image, *player, title));
-        return;
+        writeFile(output, singleWebPage(image, *player, title, notice));
+        return notice;
     }
     FolderSwap site(output, [](const std::string& file) { return std::ranges::find(kSiteFiles, file) != kSiteFiles.end(); });
     writeFile(site.folder() / "retrace.wasm", player->wasm);
@@ -147,10 +163,11 @@ void writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> ima
     std::string index = pageHead(title);
     index += fmt::format(
         "<script type=\"module\" src=\"retrace.js\"></script>\n"
-        "<retrace-player src=\"{}\" autofocus></retrace-player>\n</body>\n</html>\n",
-        kImageName);
+        "<retrace-player src=\"{}\"{} autofocus></retrace-player>\n</body>\n</html>\n",
+        kImageName, noticeAttribute(notice));
     writeFile(site.folder() / "index.html", index);
     site.commit();
+    return notice;
 }
 
 }  // namespace retrace::host

@@ -13,6 +13,8 @@
 // Element API: load(urlOrBytes), start(), stop(), key(name), step(frame), the properties frame,
 // ended, exitCode, exitText, screenText, and the events "frame" (detail.frame) and "end"
 // (detail.exitCode, detail.exitText, detail.screenText). Errors: the event "error" (detail.message).
+// Attributes: src (the image's URL) and notice (a line shown over the bottom of the picture;
+// retrace web sets it for an image that breaks the player's limits).
 
 export const kImageSize = 159097;  // bytes of a content image
 export const kRetraceHz = 70.086;  // the VGA's 400-line display: retraces a second
@@ -191,6 +193,9 @@ canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: co
           cursor: text; font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; }
 .screen span.b { animation: retrace-blink ${2 * kBlinkFrames / kRetraceHz}s step-end infinite; }
 @keyframes retrace-blink { 50% { color: transparent; } }
+.notice { position: absolute; left: 0; right: 0; bottom: 0; display: none; padding: .3em .6em; background: #000c;
+          color: #fd5; font: 12px/1.4 monospace; }
+:host([notice]:not([data-state=error])) .notice { display: block; }
 .error { position: absolute; inset: 0; display: none; align-items: center; justify-content: center;
          padding: 1em; color: #f55; font: 14px/1.4 monospace; text-align: center; }
 button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: opacity .2s; background: #0008;
@@ -203,7 +208,7 @@ button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: op
 `;
 
 export class RetracePlayerElement extends HTMLElement {
-  static observedAttributes = ['src'];
+  static observedAttributes = ['src', 'notice'];
 
   #canvas;
   #context;
@@ -224,7 +229,7 @@ export class RetracePlayerElement extends HTMLElement {
     super();
     const root = this.attachShadow({mode: 'open'});
     root.innerHTML = `<style>${kStyle}</style><canvas width="${kWidth}" height="${kHeight}"></canvas>` +
-        `<pre class="screen"></pre><div class="error" role="alert"></div>` +
+        `<pre class="screen"></pre><div class="notice" role="status"></div><div class="error" role="alert"></div>` +
         `<button type="button" title="Fullscreen (double-click, F11)">⛶</button>`;
     this.#canvas = root.querySelector('canvas');
     this.#context = this.#canvas.getContext('2d', {alpha: false});  // opaque: no blending when composited
@@ -258,6 +263,8 @@ export class RetracePlayerElement extends HTMLElement {
   }
 
   attributeChangedCallback(name, old, value) {
+    // notice: a line shown over the bottom of the picture, such as why it may not show as meant.
+    if (name === 'notice') this.shadowRoot.querySelector('.notice').textContent = value ?? '';
     if (name === 'src' && value !== null && value !== old) {
       this.load(value).then(() => {
         this.start();
