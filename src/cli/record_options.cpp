@@ -1,6 +1,5 @@
 #include "cli/record_options.hpp"
 
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -19,60 +18,14 @@ namespace retrace::cli {
 namespace {
 constexpr double kMaxSeconds = 24 * 60 * 60;
 
-// A key file's bounds: far more than any session's keys (a key a frame for a whole day is
-// about 6 million items); beyond them the file is refused rather than read into memory.
-constexpr std::size_t kMaxKeyFileBytes = std::size_t{16} << 20;
-constexpr std::size_t kMaxKeyItems = 1'000'000;
-
-// A key script file's items joined with commas. Each item is checked where it stands, so that
-// an error names the file, the line and the column; bytes outside the notation are refused
-// before they reach a message.
+// A key script file, read whole within its bound and checked item by item.
 std::string keyScriptFile(const std::string& path) {
     const auto bytes = host::readFile(path);
-    if (bytes.size() > kMaxKeyFileBytes) {
+    if (bytes.size() > host::kMaxKeyFileBytes) {
         throw host::InputError(fmt::format("{}: {} bytes: a key file holds at most {} MiB", path, bytes.size(),
-                                           kMaxKeyFileBytes >> 20));
+                                           host::kMaxKeyFileBytes >> 20));
     }
-    std::string text, item;
-    std::size_t items = 0, line = 1, column = 1, itemLine = 1, itemColumn = 1;
-    const auto endItem = [&] {
-        if (item.empty()) return;
-        if (++items > kMaxKeyItems) {
-            throw host::InputError(fmt::format("{}: more than {} keys: a key file holds at most that", path, kMaxKeyItems));
-        }
-        try {
-            host::parseKeyScript(item);
-        } catch (const host::InputError& e) {
-            std::string_view why = e.what();
-            if (why.starts_with("--keys: ")) why.remove_prefix(8);
-            throw host::InputError(fmt::format("{}:{}:{}: {}", path, itemLine, itemColumn, why));
-        }
-        text += (text.empty() ? "" : ",") + item;
-        item.clear();
-    };
-    for (const std::uint8_t b : bytes) {
-        if (b == ',' || std::isspace(b) != 0) {
-            endItem();
-        } else if (b < 0x21 || b > 0x7E) {
-            throw host::InputError(fmt::format("{}:{}:{}: byte {:02X}h is not part of the key notation", path, line,
-                                               column, b));
-        } else {
-            if (item.empty()) {
-                itemLine = line;
-                itemColumn = column;
-            }
-            item += static_cast<char>(b);
-        }
-        if (b == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    endItem();
-    if (text.empty()) throw host::InputError(fmt::format("{}: no keys in it", path));
-    return text;
+    return host::keyFileScript(bytes, path);
 }
 }  // namespace
 

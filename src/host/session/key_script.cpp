@@ -1,6 +1,7 @@
 #include "host/session/key_script.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -260,5 +261,47 @@ void KeyScript::keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) {
 bool KeyScript::exhausted() const { return byFrame_.empty() || delivered_ >= lastFrame(); }
 
 std::int64_t KeyScript::lastFrame() const { return byFrame_.empty() ? -1 : byFrame_.rbegin()->first; }
+
+std::string keyFileScript(std::span<const std::uint8_t> bytes, std::string_view path) {
+    std::string text, item;
+    std::size_t items = 0, line = 1, column = 1, itemLine = 1, itemColumn = 1;
+    const auto endItem = [&] {
+        if (item.empty()) return;
+        if (++items > kMaxKeyItems) {
+            throw InputError(fmt::format("{}: more than {} keys: a key file holds at most that", path, kMaxKeyItems));
+        }
+        try {
+            parseKeyScript(item);
+        } catch (const InputError& e) {
+            std::string_view why = e.what();
+            if (why.starts_with("--keys: ")) why.remove_prefix(8);
+            throw InputError(fmt::format("{}:{}:{}: {}", path, itemLine, itemColumn, why));
+        }
+        text += (text.empty() ? "" : ",") + item;
+        item.clear();
+    };
+    for (const std::uint8_t b : bytes) {
+        if (b == ',' || std::isspace(b) != 0) {
+            endItem();
+        } else if (b < 0x21 || b > 0x7E) {
+            throw InputError(fmt::format("{}:{}:{}: byte {:02X}h is not part of the key notation", path, line, column, b));
+        } else {
+            if (item.empty()) {
+                itemLine = line;
+                itemColumn = column;
+            }
+            item += static_cast<char>(b);
+        }
+        if (b == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    endItem();
+    if (text.empty()) throw InputError(fmt::format("{}: no keys in it", path));
+    return text;
+}
 
 }  // namespace retrace::host

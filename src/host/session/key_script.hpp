@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,17 @@ struct KeyEvent {
 
 // Throws InputError naming the item and the reason.
 std::vector<KeyEvent> parseKeyScript(std::string_view text);
+
+// A key file's bounds: far more than any session's keys (a key a frame for a whole day is
+// about 6 million items); beyond them a file is refused rather than read into memory.
+inline constexpr std::size_t kMaxKeyFileBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxKeyItems = 1'000'000;
+
+// A key file's items (separated by commas or white space) joined with commas, for
+// parseKeyScript. Each item is checked where it stands, so that an error names the file, the
+// line and the column ("PATH:LINE:COLUMN: ..."); bytes outside the notation are refused before
+// they reach a message. Throws InputError, also for a file without keys.
+std::string keyFileScript(std::span<const std::uint8_t> bytes, std::string_view path);
 
 // The key script that delivers these events: named keys where a press, a release or both
 // spell one, raw:XX for any other byte. parseKeyScript(keyScriptText(e)) delivers the same
