@@ -46,6 +46,11 @@ cp "$t/show.img" "$work/dup/X.IMG"
 : >"$t/empty"
 mkfifo "$t/pipe.mp4" "$t/pipe.apng"
 printf 'x' >"$t/$(printf 'new\nline.img')"
+mkdir "$work/poly"
+cp "$t/show.img" "$work/poly/in.img"
+printf '\x07' | dd of="$work/poly/in.img" bs=1 seek=95097 conv=notrunc status=none
+(cd "$work/poly" && zip -q poly.zip in.img)
+cat "$t/show.img" "$work/poly/poly.zip" >"$t/poly.bin"
 mkdir "$t/site" "$t/site-in"
 echo '<h1>mine</h1>' >"$t/site/index.html"
 { head -c 3000 /dev/zero; cat "$t/show.img"; } >"$t/site-in/intro.img"
@@ -78,6 +83,11 @@ cases=$(cat <<'EOF'
 1 | src-fifo/picture.png: not a plain file (a pipe, device or folder): a source is a file | pack src-fifo -o w.img
 1 | src-zero/script.txt: not a plain file (a pipe, device or folder): a source is a file | pack src-zero -o w.img
 1 | dup.zip: 2 members fit the name x.IMG: x.img, X.IMG; not one to choose | info dup.zip:x.IMG
+1 | poly.bin: 2 content images inside: poly.bin:in.img, poly.bin:@0 (stored plainly); name one as poly.bin:PATH or poly.bin:@OFFSET | info poly.bin
+1 | poly.bin: no member @1 in this archive       | info poly.bin:@1
+2 | --output: w.webp: no recording format ends in '.webp' | record show.img -o w.webp
+2 | --output: w.avi: no recording format ends in '.avi' | record show.img -o w.avi
+2 | --output: out/{name}.webp: no recording format | record show.img show.img -o 'out/{name}.webp'
 1 | keys-bad.txt:2:3: 'bogus@7': unknown key 'bogus' | record show.img --keys-file keys-bad.txt -o w.rgb
 1 | keys-nul.txt:1:7: byte 00h is not part of the key notation | record show.img --keys-file keys-nul.txt -o w.rgb
 1 | keys-big.txt: 17000000 bytes: a key file holds at most 16 MiB | shot show.img --keys-file keys-big.txt --frame 1 -o s.png
