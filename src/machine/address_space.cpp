@@ -7,14 +7,13 @@ namespace {
 
 constexpr std::uint32_t kGraphicsWindow = 0xA0000;
 constexpr std::uint32_t kTextWindow = 0xB8000;
-constexpr std::uint32_t kAddressSpace = 0x100000;
 
 }  // namespace
 
 void AddressSpace::clear() { std::fill(ram_.begin(), ram_.end(), std::uint8_t{0}); }
 
 std::uint8_t* AddressSpace::resolve(std::uint32_t linear, std::size_t len) {
-    linear %= kAddressSpace;
+    linear %= kSize;
     if (linear + len <= kConventionalMemory) return ram_.data() + linear;
     if (linear >= kGraphicsWindow && linear + len <= kGraphicsWindow + 0x10000) {
         return vga_.videoMemory().data() + (linear - kGraphicsWindow);

@@ -15,6 +15,7 @@ namespace retrace::machine {
 class AddressSpace {
 public:
     static constexpr std::uint32_t kConventionalMemory = 640 * 1024;
+    static constexpr std::uint32_t kSize = 0x100000;  // 1 MiB: addresses wrap here
 
     explicit AddressSpace(Vga& vga) : vga_(vga), ram_(kConventionalMemory, 0) {}
     AddressSpace(const AddressSpace&) = delete;

@@ -10,7 +10,6 @@
 namespace retrace::machine {
 namespace {
 
-constexpr std::uint32_t kAddressSpace = 0x100000;
 constexpr std::uint8_t kKeyboardVector = 9;
 
 }  // namespace
@@ -37,11 +36,11 @@ void Machine::reset(Host host) {
 }
 
 void Machine::placeRoutine(FarPtr address, std::function<void()> routine) {
-    routines_[address.linear() % kAddressSpace] = std::move(routine);
+    routines_[address.linear() % AddressSpace::kSize] = std::move(routine);
 }
 
 void Machine::jumpFar(FarPtr address) {
-    const auto it = routines_.find(address.linear() % kAddressSpace);
+    const auto it = routines_.find(address.linear() % AddressSpace::kSize);
     if (it != routines_.end()) it->second();
     // No code there: the jump lands on nothing the PC can run; it is taken as a bare return.
 }
