@@ -19,6 +19,7 @@
 #include "host/input/image_input.hpp"
 #include "host/output/atomic_file.hpp"
 #include "host/play/play.hpp"
+#include "host/record/formats.hpp"
 #include "host/record/recording.hpp"
 #include "host/session/key_script.hpp"
 #include "host/window/window_keys.hpp"
@@ -89,6 +90,10 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
         throw host::InputError(fmt::format("{}: not a folder (--shots)", args.shots));
     }
     if (args.record == "-") throw host::InputError("play: --record needs a file or folder, not standard output");
+    // Refused before the show rather than after it.
+    if (!args.record.empty() && host::record::formatFor(args.record) == nullptr) {
+        throw CLI::ValidationError("--record", host::record::unknownFormatMessage(args.record));
+    }
     host::KeyLog keyLog;
     bool ended = false;
 

@@ -87,6 +87,7 @@ cases=$(cat <<'EOF'
 1 | poly.bin: no member @1 in this archive       | info poly.bin:@1
 2 | --output: w.webp: no recording format ends in '.webp' | record show.img -o w.webp
 2 | --output: w.avi: no recording format ends in '.avi' | record show.img -o w.avi
+2 | --record: w.webp: no recording format ends in '.webp' | play show.img --record w.webp
 2 | --output: out/{name}.webp: no recording format | record show.img show.img -o 'out/{name}.webp'
 1 | keys-bad.txt:2:3: 'bogus@7': unknown key 'bogus' | record show.img --keys-file keys-bad.txt -o w.rgb
 1 | keys-nul.txt:1:7: byte 00h is not part of the key notation | record show.img --keys-file keys-nul.txt -o w.rgb
