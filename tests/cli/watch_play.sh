@@ -29,6 +29,12 @@ wait_for 15 shows_colour "0;255;0" || fail "the save did not reach the show: $(p
 printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
 wait_for 15 pane_has "script.txt:1:8: unknown tag {cylce}" || fail "no error shown: $(pane | tail -2)"
 shows_colour "0;255;0" || fail "the last good show did not go on"
+# A shorter error in its place leaves nothing of the longer one on the row (the longer one was
+# cut at the pane's width with an ellipsis, in the margin beside the picture).
+printf 'HELLO {x\n' > "$src/script.txt"
+wait_for 15 pane_has 'this tag has no closing "}"' || fail "the second error not shown: $(pane | tail -2)"
+last_row=$(pane | tail -1)
+[[ $last_row != *"…"* && $last_row != *"known are"* ]] || fail "the longer error's end is left: $last_row"
 
 # The fix: the error goes, the show is back.
 printf 'HELLO{restart}\n' > "$src/script.txt"
