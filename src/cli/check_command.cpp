@@ -20,6 +20,7 @@ namespace {
 struct CheckArgs {
     std::string file;
     bool json = false;
+    bool strict = false;  // warnings fail too
 };
 
 int check(const CheckArgs& args) {
@@ -36,27 +37,38 @@ int check(const CheckArgs& args) {
         packed.image = std::move(found.bytes);
     }
     const auto image = std::span<const std::uint8_t, player::content::kImageSize>(packed.image.data(), packed.image.size());
-    const auto findings = host::authoring::checkImage(image);
+    // A broken limit is one the player relies on; a warning is an intro that keeps them all but
+    // will not show as it looks (the band below the screen, a character without a glyph).
+    std::vector<host::authoring::Finding> broken;
+    std::vector<std::string> warnings = packed.warnings;
+    for (auto& finding : host::authoring::checkImage(image)) {
+        if (!finding.shows) {
+            broken.push_back(std::move(finding));
+        } else if (!sources) {  // sources say it in their own terms, among packed.warnings
+            warnings.push_back(fmt::format("{}: {}", where, host::authoring::formatFinding(finding)));
+        }
+    }
+    const bool ok = broken.empty() && (!args.strict || warnings.empty());
     if (args.json) {
-        const bool ok = findings.empty() && packed.warnings.empty();
         printJsonLine({{"input", where},
                        {"ok", ok},
-                       {"findings", host::authoring::findingsJson(findings, packed.scriptFile, packed.scriptPlaces)},
-                       {"warnings", packed.warnings}});
+                       {"findings", host::authoring::findingsJson(broken, packed.scriptFile, packed.scriptPlaces)},
+                       {"warnings", warnings}});
         return ok ? 0 : 1;
     }
-    std::size_t count = 0;
     if (sources) {
         // Sources are checked in their own terms: the setting's line, the script's place.
         for (const auto& line : packed.brokenLimits) fmt::print("{}\n", line);
-        for (const auto& line : packed.warnings) fmt::print("{}\n", line);
-        count = packed.brokenLimits.size() + packed.warnings.size();
     } else {
-        for (const auto& finding : findings) fmt::print("{}: {}\n", where, host::authoring::formatFinding(finding));
-        count = findings.size();
+        for (const auto& finding : broken) fmt::print("{}: {}\n", where, host::authoring::formatFinding(finding));
     }
-    if (count == 0) fmt::print("{}: every limit kept\n", where);
-    return count == 0 ? 0 : 1;
+    for (const auto& line : warnings) fmt::print("warning: {}\n", line);
+    if (broken.empty()) {
+        fmt::print("{}: every limit kept{}\n", where,
+                   warnings.empty() ? std::string()
+                                    : fmt::format(", {} warning{}", warnings.size(), warnings.size() == 1 ? "" : "s"));
+    }
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -64,12 +76,14 @@ int check(const CheckArgs& args) {
 Command addCheckCommand(CLI::App& app) {
     auto args = std::make_shared<CheckArgs>();
     auto* cmd = app.add_subcommand(
-        "check", "Check an intro against every limit the player relies on, and for sources that will not show as "
-                 "they look; exit 1 when one is broken");
+        "check", "Check an intro against every limit the player relies on (exit 1 when one is broken), and warn of "
+                 "what keeps them but will not show as it looks (the band below the screen, a character without a "
+                 "glyph, a font in another palette)");
     cmd->add_option("FILE", args->file, std::string(kImageInputHelp) + ", or an intro's source folder")
         ->required()
         ->check(nonEmptyName());
     cmd->add_flag("--json", args->json, "One JSON object on one line instead (fields: docs/json.md)");
+    cmd->add_flag("--strict", args->strict, "Exit 1 for warnings too");
     return {cmd, [args] { return check(*args); }};
 }
 

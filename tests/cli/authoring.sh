@@ -3,6 +3,7 @@
 # unpack and pack again, extract from a file that carries the image, and their errors.
 set -euo pipefail
 retrace="$1"
+here=$(cd "$(dirname "$0")" && pwd)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -102,7 +103,26 @@ grep -q "^src/script.txt:2:2: {faster}" check.out || fail "check of a folder: $(
 printf 'HELLO~{restart}\n' > src/script.txt
 "$retrace" pack src -o warned.bin 2> pack.err || fail "pack refused sources that only show wrong"
 grep -q '^retrace: warning: src/script.txt:1:6: "~" has no glyph in src/font.png' pack.err || fail "pack warning: $(cat pack.err)"
-if "$retrace" check src > check.out; then fail "check passed a character without a glyph"; fi
+# check keeps exit 0 for a warning (every limit is kept), and --strict fails on it.
+"$retrace" check src > check.out || fail "check failed sources that only show wrong: $(cat check.out)"
+grep -q '^warning: src/script.txt:1:6: "~" has no glyph in src/font.png' check.out || fail "check warning: $(cat check.out)"
+grep -q '^src: every limit kept, 1 warning$' check.out || fail "check summary: $(cat check.out)"
+if "$retrace" check --strict src > /dev/null; then fail "check --strict passed a warning"; fi
+"$retrace" check --json src | jq -e '.ok == true and .findings == [] and (.warnings | length) == 1' >/dev/null ||
+  fail "check --json of a warning: $("$retrace" check --json src)"
+
+# The band reaching below row 199 keeps every limit (its rows there are written, not seen): a
+# warning, with exit 0 (1 with --strict), in check and in info.
+# shellcheck source=record_fixture.bash
+source "$here/record_fixture.bash"
+make_record_image below.img
+poke below.img 85799 18 00  # glyph height 24
+poke below.img 86315 40 dd  # band at row 177: rows 177..200
+"$retrace" check below.img > check.out || fail "check failed an image whose band reaches below the screen: $(cat check.out)"
+grep -q "^warning: below.img: bandScreenOffset: the band covers screen rows 177..200: the screen ends at row 199" check.out ||
+  fail "band below: $(cat check.out)"
+if "$retrace" check --strict below.img > /dev/null; then fail "check --strict passed a warning"; fi
+"$retrace" info below.img | grep -q "^limits *all kept, 1 warning: see retrace check$" || fail "info: $("$retrace" info below.img | grep limits)"
 
 # unpack does not write over sources unasked.
 printf 'HELLO{restart}\n' > src/script.txt

@@ -60,6 +60,7 @@ private:
 }  // namespace
 
 std::string formatFinding(const Finding& finding) {
+    if (finding.shows) return fmt::format("{}: {}: {}", finding.where, finding.value, finding.limit);
     return fmt::format("{}: {} (limit: {})", finding.where, finding.value, finding.limit);
 }
 

@@ -98,6 +98,7 @@ json imageFacts(ImageSpan bytes) {
     for (int c = 0; c < 256; ++c) places.insert(image.glyphOffset(static_cast<std::uint8_t>(c)));
     const auto pass = walkScript(image.scrollScript());
     const auto findings = checkImage(bytes);
+    const auto broken = static_cast<std::size_t>(std::ranges::count_if(findings, [](const Finding& f) { return !f.shows; }));
     return json{
         {"startEffect", image.startEffect()},
         {"introEffect", image.introEffect()},
@@ -113,8 +114,9 @@ json imageFacts(ImageSpan bytes) {
         {"scrollSpeed", image.scrollSpeed()},
         {"firstWords", firstWords(image.scrollScript())},
         {"scriptRestartAt", pass.restartFound ? json(pass.restartAt) : json(nullptr)},
-        {"ok", findings.empty()},
-        {"limitsBroken", findings.size()},
+        {"ok", broken == 0},
+        {"limitsBroken", broken},
+        {"warnings", findings.size() - broken},
     };
 }
 

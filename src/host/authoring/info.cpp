@@ -160,7 +160,11 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
     row("end screen", fmt::format("{} bytes ({} rows{})", endLength, (std::min(endLength, 4000u) + 159) / 160,
                                   endLength > 4000 ? ", more than the screen holds" : ""));
     const auto findings = checkImage(bytes);
-    row("limits", findings.empty() ? std::string("all kept") : fmt::format("{} broken: see retrace check", findings.size()));
+    const auto broken = std::ranges::count_if(findings, [](const Finding& f) { return !f.shows; });
+    const auto warnings = static_cast<std::ptrdiff_t>(findings.size()) - broken;
+    row("limits", broken > 0 ? fmt::format("{} broken: see retrace check", broken)
+                  : warnings > 0 ? fmt::format("all kept, {} warning{}: see retrace check", warnings, warnings == 1 ? "" : "s")
+                                 : std::string("all kept"));
 
     out += "\nscript:\n";
     out += indented(scriptToText(image.scrollScript(), image.scrollSpeed()));

@@ -108,7 +108,8 @@ std::string noticeAttribute(std::string_view notice) {
 }  // namespace
 
 std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image) {
-    const auto findings = authoring::checkImage(image);
+    auto findings = authoring::checkImage(image);
+    std::erase_if(findings, [](const authoring::Finding& f) { return f.shows; });  // in limits: no notice
     if (findings.empty()) return {};
     return fmt::format("this intro breaks {} limit{} of the player, so it may not show as meant: {}{}", findings.size(),
                        findings.size() == 1 ? "" : "s", authoring::formatFinding(findings.front()),
