@@ -98,12 +98,7 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
             walk.note(fmt::format("{}: an archive nested more than {} deep: not opened", where, walk.limits.depth));
             return;
         }
-        std::vector<std::vector<std::uint8_t>> members;
-        collect(bytes, file, member, level, walk, every, [&](FoundImage&& image) {
-            members.push_back(image.bytes);
-            out(std::move(image));
-        });
-        for (auto& image : plainImages(bytes, file, member, members)) out(std::move(image));
+        collect(bytes, file, member, level, walk, every, out);
         return;
     }
     auto starts = authoring::imagesIn(bytes);
@@ -122,12 +117,19 @@ void carrier(Bytes bytes, const std::string& file, const std::string& member, in
     for (const auto start : starts) out(imageAt(bytes, start, file, member));
 }
 
+// The images of an archive's members, then those stored plainly in its bytes beside them.
 void collect(Bytes bytes, const std::string& file, const std::string& member, int level, Walk& walk, bool every,
              const ImageSink& out) {
+    std::vector<std::vector<std::uint8_t>> inMembers;
+    const ImageSink keep = [&](FoundImage&& image) {
+        inMembers.push_back(image.bytes);
+        out(std::move(image));
+    };
     readArchive(
         bytes, joined(file, member), walk.limits, walk.budget,
-        [&](ArchiveMember&& m) { carrier(m.bytes, file, joined(member, m.path), level + 1, walk, every, out); },
+        [&](ArchiveMember&& m) { carrier(m.bytes, file, joined(member, m.path), level + 1, walk, every, keep); },
         walk.note);
+    for (auto& image : plainImages(bytes, file, member, inMembers)) out(std::move(image));
 }
 
 std::string_view withoutLeadingSlashes(std::string_view path) {
@@ -183,9 +185,6 @@ FoundImage resolveIn(Bytes bytes, const std::string& file, const std::string& me
             }
         };
         collect(bytes, file, member, level, walk, false, add);
-        std::vector<std::vector<std::uint8_t>> inMembers;
-        for (const auto& f : found) inMembers.push_back(f.bytes);
-        for (auto& image : plainImages(bytes, file, member, inMembers)) add(std::move(image));
         if (found.size() == 1) {
             found.front().name = outputStem(member.empty() ? file : member);
             return std::move(found.front());
