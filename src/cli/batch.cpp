@@ -30,7 +30,8 @@ std::string expandOutput(const std::string& outputTemplate, const host::FoundIma
 
 unsigned defaultJobs() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
+int runBatch(const std::vector<std::string>& inputs, const host::authoring::PackOptions& sources,
+             const std::string& outputTemplate, unsigned jobs,
              const std::function<bool()>& stopped, const OneJob& one) {
     if (inputs.size() > 1 && outputTemplate.find(kNameField) == std::string::npos) {
         throw host::InputError(fmt::format("{}: several inputs need an output name with {} in it, such as "
@@ -56,7 +57,7 @@ int runBatch(const std::vector<std::string>& inputs, const std::string& outputTe
             ++started;
             const std::string& input = inputs[i];
             try {
-                const auto image = host::resolveImage(input);
+                const auto image = host::resolveImage(input, {}, sources);
                 std::string output = expandOutput(outputTemplate, image);
                 // A name from a template is a file, never standard output (a member named "-.img").
                 if (output == "-") output = "./-";

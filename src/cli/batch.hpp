@@ -23,16 +23,18 @@ bool isBatch(const std::vector<std::string>& inputs, const std::string& outputTe
 // output stays in the template's folder.
 std::string expandOutput(const std::string& outputTemplate, const host::FoundImage& image);
 
-// Runs each input through `one` (which writes `output` and returns what it wrote, in brackets first),
+// Runs each input (source folders packed with `sources`) through `one` (which writes `output` and returns what it wrote, in brackets first),
 // `jobs` at a time. Returns the exit status: 0 when every input was written, else 1. Once
 // `stopped` says so (a signal came), no input is started, and the ones running end with a line
 // that names them.
 using OneJob = std::function<std::string(const host::FoundImage& image, const std::string& output)>;
-int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
+int runBatch(const std::vector<std::string>& inputs, const host::authoring::PackOptions& sources,
+             const std::string& outputTemplate, unsigned jobs,
              const std::function<bool()>& stopped, const OneJob& one);
-inline int runBatch(const std::vector<std::string>& inputs, const std::string& outputTemplate, unsigned jobs,
+inline int runBatch(const std::vector<std::string>& inputs, const host::authoring::PackOptions& sources,
+             const std::string& outputTemplate, unsigned jobs,
                     const OneJob& one) {
-    return runBatch(inputs, outputTemplate, jobs, [] { return false; }, one);
+    return runBatch(inputs, sources, outputTemplate, jobs, [] { return false; }, one);
 }
 
 // The number of cores, at least 1.

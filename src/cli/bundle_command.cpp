@@ -8,6 +8,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_input.hpp"
@@ -21,6 +22,7 @@ Command addBundleCommand(CLI::App& app) {
         std::string file;
         std::string out;
         bool info = false;
+        host::authoring::PackOptions sources;
     };
     auto args = std::make_shared<Args>();
     auto* cmd = app.add_subcommand(
@@ -33,6 +35,7 @@ Command addBundleCommand(CLI::App& app) {
                     ->type_name(kPathType)
                     ->check(nonEmptyName());
     cmd->add_flag("--info", args->info, "Say what the bundle FILE carries instead of writing one")->excludes(out);
+    addSourceOptions(*cmd, args->sources);
     return {cmd, [args] {
                 if (args->info) {
                     if (args->file.empty()) throw host::InputError("bundle: --info needs the bundle FILE to look into");
@@ -43,7 +46,7 @@ Command addBundleCommand(CLI::App& app) {
                     host::writeBundle(host::builtinIntro(), args->out);
                     return 0;
                 }
-                const auto found = host::resolveImage(args->file);
+                const auto found = host::resolveImage(args->file, {}, args->sources);
                 const std::filesystem::path input = found.file;
                 host::refuseInputAsOutput(args->out, std::span(&input, 1));
                 host::writeBundle(found.bytes, args->out);

@@ -8,6 +8,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "cli/json_lines.hpp"
 #include "host/authoring/check.hpp"
 #include "host/authoring/facts.hpp"
@@ -21,6 +22,7 @@ struct CheckArgs {
     std::string file;
     bool json = false;
     bool strict = false;  // warnings fail too
+    host::authoring::PackOptions sources;
 };
 
 int check(const CheckArgs& args) {
@@ -30,9 +32,9 @@ int check(const CheckArgs& args) {
     std::error_code ec;
     const bool sources = std::filesystem::is_directory(file, ec);
     if (sources) {
-        packed = host::authoring::packSourcesWithPlaces(file);
+        packed = host::authoring::packSourcesWithPlaces(file, args.sources);
     } else {
-        auto found = host::resolveImage(file);
+        auto found = host::resolveImage(file, {}, args.sources);
         where = found.where();
         packed.image = std::move(found.bytes);
     }
@@ -79,11 +81,12 @@ Command addCheckCommand(CLI::App& app) {
         "check", "Check an intro against every limit the player relies on (exit 1 when one is broken), and warn of "
                  "what keeps them but will not show as it looks (the band below the screen, a character without a "
                  "glyph, a font in another palette)");
-    cmd->add_option("FILE", args->file, std::string(kImageInputHelp) + ", or an intro's source folder")
+    cmd->add_option("FILE", args->file, kImageInputHelp)
         ->required()
         ->check(nonEmptyName());
     cmd->add_flag("--json", args->json, "One JSON object on one line instead (fields: docs/json.md)");
     cmd->add_flag("--strict", args->strict, "Exit 1 for warnings too");
+    addSourceOptions(*cmd, args->sources);
     return {cmd, [args] { return check(*args); }};
 }
 

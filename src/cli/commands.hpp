@@ -37,7 +37,8 @@ Action addDefaultPlay(CLI::App& app);
 // What an image input may be, for every command's --help.
 inline constexpr const char* kImageInputHelp =
     "Content image (159,097 bytes), any file that carries one (a DOS program, a bundle), an archive holding one "
-    "(ZIP, LHA, 7-Zip, RAR, tar...), or ARCHIVE:PATH/INSIDE naming the member";
+    "(ZIP, LHA, 7-Zip, RAR, tar...), ARCHIVE:PATH/INSIDE naming the member, or an intro's source folder (packed in "
+    "memory, as pack would)";
 // Prints what a bundle carries; throws InputError when the file is not one.
 int bundleInfo(const std::string& file);
 

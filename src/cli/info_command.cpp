@@ -12,6 +12,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "cli/json_lines.hpp"
 #include "host/authoring/facts.hpp"
 #include "host/authoring/info.hpp"
@@ -29,6 +30,7 @@ struct InfoArgs {
     std::string file;
     std::string colour = "auto";
     bool json = false;
+    host::authoring::PackOptions sources;
 };
 
 nlohmann::ordered_json placeJson(const host::FoundImage& found) {
@@ -63,7 +65,7 @@ int info(const InfoArgs& args) {
         bundleInfo(args.file, host::readFile(args.file), args.colour)) {
         return 0;
     }
-    const auto loaded = host::resolveImage(args.file);
+    const auto loaded = host::resolveImage(args.file, {}, args.sources);
     const auto image = host::authoring::ImageSpan(loaded.bytes.data(), loaded.bytes.size());
     if (args.json) {
         auto object = placeJson(loaded);
@@ -118,6 +120,7 @@ Command addInfoCommand(CLI::App& app) {
     cmd->add_option("--colour", args->colour, "Show the end screen in colour: auto (on a terminal), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     cmd->add_flag("--json", args->json, "One JSON object on one line instead (fields: docs/json.md)");
+    addSourceOptions(*cmd, args->sources);
     return {cmd, [args] { return info(*args); }};
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
@@ -45,10 +46,7 @@ Command addPackCommand(CLI::App& app) {
     auto* cmd = app.add_subcommand("pack", "Make a content image from an intro's sources (a folder with intro.toml)");
     cmd->add_option("FOLDER", args->folder, "Source folder, or its manifest file")->required()->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "Content image to write")->type_name(kPathType)->required()->check(nonEmptyName());
-    cmd->add_flag("--quantize", args->options.quantize,
-                  "Take an RGB picture.png, numbering its colours in order of first appearance (otherwise refused)");
-    cmd->add_flag("--keep-broken-limits", args->options.keepBrokenLimits,
-                  "Write the image even where it breaks a limit the player relies on (warned)");
+    addSourceOptions(*cmd, args->options);
     return {cmd, [args] { return pack(*args); }};
 }
 

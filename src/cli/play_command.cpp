@@ -11,6 +11,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "cli/process_io.hpp"
 #include "host/authoring/live_sources.hpp"
 #include "host/builtin/builtin_intro.hpp"
@@ -40,10 +41,12 @@ struct PlayArgs {
     std::string shots;     // where the window's screenshot key writes
     bool watch = false;    // a source folder, packed again on every save
     bool dialog = false;   // failures shown in a dialog too (started from a desktop)
+    host::authoring::PackOptions sources;
 };
 
 void addPlayOptions(CLI::App& app, PlayArgs& args) {
     app.add_flag("--terminal", args.terminal, "Play in the terminal even where a window could open");
+    addSourceOptions(app, args.sources);
     app.add_flag("--integer-scale", args.integerScale, "Scale the window's 640x480 picture by whole numbers only");
     app.add_flag("--fullscreen", args.fullscreen, "Start in fullscreen (F11 or Alt+Enter switch)");
     app.add_flag("--stats", args.stats, "At the end, print frame timing and CPU use of the window to standard error");
@@ -125,7 +128,7 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
 }
 
 int playFile(const std::string& file, const PlayArgs& args) {
-    const auto found = host::resolveImage(file);
+    const auto found = host::resolveImage(file, {}, args.sources);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
     return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
 }
@@ -133,7 +136,7 @@ int playFile(const std::string& file, const PlayArgs& args) {
 // play SRC --watch: the show starts again, in the same window or terminal, whenever a save
 // packs; a save that does not keeps the last good intro running with the error over it.
 int playWatching(const PlayArgs& args) {
-    host::authoring::LiveSources live(args.file);
+    host::authoring::LiveSources live(args.file, args.sources);
     // live.image() changes only on the show's thread, in restart(); image() is called there too,
     // and once more after the show.
     const host::LiveReload reload{[&] { return live.poll(); }, [&] { return live.error(); }, [&] { return live.image(); }};

@@ -98,7 +98,7 @@ int record(const RecordArgs& args) {
     const auto onFrame = [] { StopOnSignal::check(); };
     const auto stopped = [] { return StopOnSignal::signal() != 0; };
     if (isBatch(args.content.images, args.out)) {
-        const int status = runBatch(args.content.images, args.out, args.jobs, stopped,
+        const int status = runBatch(args.content.images, args.content.sources, args.out, args.jobs, stopped,
                                     [&](const host::FoundImage& image, const std::string& out) {
             // In a batch each intro gets one line: no progress line, notes or program output.
             auto request = recordRequest(args, out, image.file);
@@ -113,7 +113,7 @@ int record(const RecordArgs& args) {
         return stopped() ? 128 + StopOnSignal::signal() : status;
     }
     try {
-        const ImageBytes image = loadImage(args.content.images);
+        const ImageBytes image = loadImage(args.content.images, args.content.sources);
         host::record::record(image.span(), recordRequest(args, args.out, image.file()), onFrame);
     } catch (const host::InputError& e) {
         if (!stopped()) throw;

@@ -6,6 +6,7 @@
 #include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_file.hpp"
@@ -57,6 +58,7 @@ void addContentOptions(CLI::App& cmd, ContentArgs& args) {
     cmd.add_option("--hold", args.hold,
                    "Seconds of the end screen after the program ends (default 2 with the automatic Esc, else 0)")
         ->check(realNumber(0, kMaxSeconds));
+    addSourceOptions(cmd, args.sources);
 }
 
 void addSizeOptions(CLI::App& cmd, SizeArgs& args) {
@@ -85,12 +87,12 @@ host::record::OutputOptions outputOptions(const SizeArgs& args) {
     return o;
 }
 
-ImageBytes loadImage(const std::string& path) {
+ImageBytes loadImage(const std::string& path, const host::authoring::PackOptions& sources) {
     ImageBytes image;
     if (path.empty()) {
         image.data_ = host::builtinIntro().data();
     } else {
-        auto found = host::resolveImage(path);
+        auto found = host::resolveImage(path, {}, sources);
         image.bytes_ = std::move(found.bytes);
         image.file_ = std::move(found.file);
         image.data_ = image.bytes_.data();
@@ -98,7 +100,9 @@ ImageBytes loadImage(const std::string& path) {
     return image;
 }
 
-ImageBytes loadImage(const std::vector<std::string>& paths) { return loadImage(paths.empty() ? std::string() : paths.front()); }
+ImageBytes loadImage(const std::vector<std::string>& paths, const host::authoring::PackOptions& sources) {
+    return loadImage(paths.empty() ? std::string() : paths.front(), sources);
+}
 
 void addJobsOption(CLI::App& cmd, unsigned& jobs) {
     jobs = defaultJobs();

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/authoring/source_folder.hpp"
 #include "host/record/output_size.hpp"
 #include "host/record/plan.hpp"
 #include "host/record/recorder.hpp"
@@ -24,6 +25,7 @@ struct ContentArgs {
     std::string keys;
     std::string keysFile;  // a key script in a file (items separated by commas or white space)
     std::optional<double> hold;
+    host::authoring::PackOptions sources;
 };
 
 struct SizeArgs {
@@ -46,16 +48,16 @@ public:
     [[nodiscard]] Span span() const { return Span(data_, player::content::kImageSize); }
     // The file on disk the image came from; empty for the built-in intro.
     [[nodiscard]] const std::string& file() const { return file_; }
-    friend ImageBytes loadImage(const std::string& path);
+    friend ImageBytes loadImage(const std::string& path, const host::authoring::PackOptions& sources);
 
 private:
     std::vector<std::uint8_t> bytes_;
     std::string file_;
     const std::uint8_t* data_ = nullptr;
 };
-ImageBytes loadImage(const std::string& path);
+ImageBytes loadImage(const std::string& path, const host::authoring::PackOptions& sources = {});
 // The built-in intro, or the one input's image.
-ImageBytes loadImage(const std::vector<std::string>& paths);
+ImageBytes loadImage(const std::vector<std::string>& paths, const host::authoring::PackOptions& sources);
 // Adds -j for batches of several inputs.
 void addJobsOption(CLI::App& cmd, unsigned& jobs);
 

@@ -54,11 +54,11 @@ int shot(const ShotArgs& args) {
         return args.thumbnail != 0 ? thumbnailImage(image, inputFile, args, out) : shotImage(image, inputFile, args, out);
     };
     if (isBatch(args.content.images, args.out)) {
-        return runBatch(args.content.images, args.out, args.jobs, [&one](const host::FoundImage& image, const std::string& out) {
+        return runBatch(args.content.images, args.content.sources, args.out, args.jobs, [&one](const host::FoundImage& image, const std::string& out) {
             return one(ImageBytes::Span(image.bytes.data(), image.bytes.size()), image.file, out);
         });
     }
-    const ImageBytes image = loadImage(args.content.images);
+    const ImageBytes image = loadImage(args.content.images, args.content.sources);
     one(image.span(), image.file(), args.out);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/common/errors.hpp"
 #include "host/input/image_input.hpp"
@@ -18,6 +19,7 @@ struct UnpackArgs {
     std::string file;
     std::string folder;
     bool force = false;
+    host::authoring::PackOptions sources;
 };
 
 // Sources are often written by hand: a folder that holds anything is not written over unasked.
@@ -32,7 +34,7 @@ void refuseFilledFolder(const std::string& folder) {
 }
 
 int unpack(const UnpackArgs& args) {
-    const auto loaded = host::resolveImage(args.file);
+    const auto loaded = host::resolveImage(args.file, {}, args.sources);
     if (!args.force) refuseFilledFolder(args.folder);
     host::authoring::unpackImage(
         std::span<const std::uint8_t, player::content::kImageSize>(loaded.bytes.data(), loaded.bytes.size()), args.folder);
@@ -52,6 +54,7 @@ Command addUnpackCommand(CLI::App& app) {
     cmd->add_flag("--force", args->force,
                   "Write over a folder that holds sources, replacing them whole (a folder that holds other files is "
                   "never replaced)");
+    addSourceOptions(*cmd, args->sources);
     return {cmd, [args] { return unpack(*args); }};
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/source_options.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/input/image_input.hpp"
 #include "host/output/output_place.hpp"
@@ -19,6 +20,7 @@ namespace {
 struct WebArgs {
     std::string file;  // empty: the built-in intro
     std::string out;
+    host::authoring::PackOptions sources;
 };
 
 int web(const WebArgs& args) {
@@ -27,7 +29,7 @@ int web(const WebArgs& args) {
         host::writeWebPage(host::builtinIntro(), "retrace", args.out);
         return 0;
     }
-    const auto found = host::resolveImage(args.file);
+    const auto found = host::resolveImage(args.file, {}, args.sources);
     const std::filesystem::path input = found.file;
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
     const auto notice = host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out,
@@ -49,6 +51,7 @@ Command addWebCommand(CLI::App& app) {
     cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")
         ->type_name(kPathType)
         ->required()->check(nonEmptyName());
+    addSourceOptions(*cmd, args->sources);
     return {cmd, [args] { return web(*args); }};
 }
 

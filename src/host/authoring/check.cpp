@@ -70,6 +70,11 @@ std::string formatFinding(const Finding& finding, std::string_view scriptFile, s
     return fmt::format("{}:{}:{}: {}", scriptFile, at.line, at.column, formatFinding(finding));
 }
 
+unsigned glyphAdvance(unsigned speed, unsigned width) {
+    const unsigned due = (width - 1) & 0xFFu;
+    return std::max(1u, (due + speed - 1) / speed) * speed;
+}
+
 ScriptPass walkScript(std::span<const std::uint8_t> script) {
     ScriptPass pass;
     for (std::size_t pos = 0; pos < script.size(); ++pos) {
@@ -102,7 +107,10 @@ class ImageCheck {
 public:
     explicit ImageCheck(std::span<const std::uint8_t, player::content::kImageSize> checked)
         : image(checked), width(word(checked, f::kGlyphWidth)), height(word(checked, f::kGlyphHeight)),
-          speed0(word(checked, f::kScrollSpeed)) {}
+          speed0(word(checked, f::kScrollSpeed)) {
+        for (const auto p : checked.subspan(f::kPicture, player::content::kPictureSize)) used[p] = true;
+        for (const auto p : checked.subspan(f::kFontSheet, player::content::kFontSheetSize)) used[p] = true;
+    }
 
     void startValues();
     void glyphsAndBand();
@@ -110,6 +118,7 @@ public:
     // position it is first drawn at.
     std::map<std::uint8_t, std::size_t> scriptPass();
     void glyphsDrawn(const std::map<std::uint8_t, std::size_t>& drawn);
+    void lastColumnCut(const std::map<std::uint8_t, std::size_t>& drawn);
     void endScreenAndExitText();
     void transitions();
     void picturePalette();
@@ -125,10 +134,24 @@ private:
         out.add(std::move(kind), Finding{std::move(where), std::move(value), std::move(limit), at, {}, false});
     }
 
+    // A cycle or copy over colours no pixel has changes nothing on screen.
+    void unusedColours(std::size_t at, std::uint8_t b, unsigned first, unsigned end) {
+        if (std::any_of(used.begin() + first, used.begin() + end, [](bool u) { return u; })) return;
+        const std::string what = b == cmd::kAddCycle ? "cycles" : "copies into";
+        out.add("unusedColours",
+                Finding{scriptWhere(at, b), fmt::format("it {} colours {}..{}", what, first, end - 1),
+                        "no pixel of the picture or the font sheet has any of them, so nothing on screen changes: "
+                        "check the range against the palette's positions",
+                        at, {}, true});
+    }
+
     std::span<const std::uint8_t, player::content::kImageSize> image;
     const unsigned width;
     const unsigned height;
     const unsigned speed0;
+    std::array<bool, 256> used{};  // colours some pixel of the picture or the font sheet has
+    // The scroll speeds of a pass: the start speed, then each change and its script position.
+    std::vector<std::pair<unsigned, std::optional<std::size_t>>> speeds;
 };
 
 // Start values the player relies on.
@@ -181,7 +204,9 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
     bool restart = false;
     std::map<std::uint8_t, std::size_t> drawn;  // code -> first position
     std::size_t pos = 0;
+    speeds.emplace_back(speed, std::nullopt);
     const auto checkSpeed = [&](std::size_t at, std::uint8_t b) {
+        speeds.emplace_back(speed, at);
         if (speed > width) {
             addScript("speed", at, scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", static_cast<std::uint16_t>(speed)),
                 fmt::format("0..glyphWidth ({})", width));
@@ -214,6 +239,8 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
                 if (p2 <= p1) {
                     addScript("cycleRange", pos, scriptWhere(pos, b), fmt::format("end colour {} with first colour {}", p2, p1),
                         "end colour above first colour");
+                } else {
+                    unusedColours(pos, b, p1, p2);
                 }
             } else {
                 if (p2 <= p1) {
@@ -222,6 +249,8 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
                 } else if (p3 + (p2 - p1) > 256) {
                     addScript("copyDest", pos, scriptWhere(pos, b), fmt::format("{} colours to colour {} reach colour {}", p2 - p1, p3, p3 + (p2 - p1) - 1),
                         "destination + (end - first) at most 256");
+                } else {
+                    unusedColours(pos, b, p3, p3 + (p2 - p1));
                 }
             }
             pos += static_cast<std::size_t>(player::scroller::operandCount(b));
@@ -268,6 +297,39 @@ void ImageCheck::glyphsDrawn(const std::map<std::uint8_t, std::size_t>& drawn) {
                 std::to_string(offset),
                 fmt::format("offset + (glyphHeight - 1) x 320 + glyphWidth at most 64000, here {}", end));
         }
+    }
+}
+
+void ImageCheck::lastColumnCut(const std::map<std::uint8_t, std::size_t>& drawn) {
+    if (width < 2 || height == 0) return;
+    const auto sheet = image.subspan(f::kFontSheet, player::content::kFontSheetSize);
+    // A drawn glyph with pixels in its last column other than its top-left pixel's colour.
+    std::optional<std::uint8_t> showing;
+    for (const auto& [code, at] : drawn) {
+        const unsigned offset = word(image, f::kGlyphOffsets + 2u * code);
+        if (offset + (height - 1) * 320 + width > player::content::kFontSheetSize) continue;
+        for (unsigned y = 0; y < height && !showing; ++y) {
+            if (sheet[offset + y * 320 + width - 1] != sheet[offset]) showing = code;
+        }
+        if (showing) break;
+    }
+    if (!showing) return;
+    for (const auto& [speed, at] : speeds) {
+        if (speed == 0 || speed > width || glyphAdvance(speed, width) + 1 != width) continue;
+        std::string cutting;
+        for (unsigned s = 1; s < width; ++s) {
+            if ((width - 1) % s == 0) cutting += fmt::format("{}{}", cutting.empty() ? "" : ", ", s);
+        }
+        const std::string glyph = *showing > 0x20 && *showing < 0x7F ? fmt::format("\"{}\"", static_cast<char>(*showing))
+                                                                      : fmt::format("0x{:02X}", *showing);
+        Finding finding{at ? scriptWhere(*at, image[f::kScrollScript + *at]) : std::string("scrollSpeed"),
+                        fmt::format("speed {} draws each {}-wide glyph over the last column of the one before", speed, width),
+                        fmt::format("that column never shows, and the glyph of {} has pixels there: use a speed that "
+                                    "does not divide {} (these do: {}), or leave the glyphs' last column blank",
+                                    glyph, width - 1, cutting),
+                        at, at ? std::string() : std::string("scrollSpeed"), true};
+        out.add("lastColumn", std::move(finding));
+        return;
     }
 }
 
@@ -321,7 +383,9 @@ std::vector<Finding> checkImage(std::span<const std::uint8_t, player::content::k
     ImageCheck check(image);
     check.startValues();
     check.glyphsAndBand();
-    check.glyphsDrawn(check.scriptPass());
+    const auto drawn = check.scriptPass();
+    check.glyphsDrawn(drawn);
+    check.lastColumnCut(drawn);
     check.endScreenAndExitText();
     check.transitions();
     check.picturePalette();

@@ -31,6 +31,11 @@ std::string formatFinding(const Finding& finding);
 // The same, led by "FILE:LINE:COLUMN: " where a script byte's place in its source is known.
 std::string formatFinding(const Finding& finding, std::string_view scriptFile, std::span<const TextPos> scriptPlaces);
 
+// How far apart glyphs of a width are drawn at a scroll speed above 0: the smallest multiple of
+// the speed that reaches width - 1 (the band compares the low byte). At width - 1, each glyph's
+// last column lies under the next glyph.
+unsigned glyphAdvance(unsigned speed, unsigned width);
+
 // What one pass of the script (from byte 0 to its first restart) does, read as the player reads.
 struct ScriptPass {
     bool restartFound = false;

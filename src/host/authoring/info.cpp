@@ -66,10 +66,8 @@ void effectRows(const ContentImage& image, const Row& row) {
 
 // What a scroll speed above 0 shows of glyphs of a width.
 std::string scrollSpeedText(unsigned speed, unsigned width) {
-    const unsigned due = (width - 1) & 0xFFu;  // the low byte, less one, as the band compares it
-    const unsigned frames = std::max(1u, (due + speed - 1) / speed);
-    // The advance is the smallest multiple of the speed that reaches glyphWidth - 1.
-    const unsigned advance = frames * speed;
+    const unsigned advance = glyphAdvance(speed, width);
+    const unsigned frames = advance / speed;
     std::string shown;
     if (advance + 1 == width) {
         shown = fmt::format("the last column of each {}-wide glyph never shows (the next glyph is drawn over it)", width);

@@ -23,8 +23,9 @@ constexpr std::chrono::milliseconds kQuiet{80};
 
 }  // namespace
 
-LiveSources::LiveSources(std::filesystem::path folder) : folder_(std::move(folder)) {
-    auto first = packIfSources(folder_);
+LiveSources::LiveSources(std::filesystem::path folder, const PackOptions& options)
+    : folder_(std::move(folder)), options_(options) {
+    auto first = packIfSources(folder_, options_);
     if (!first) throw InputError(fmt::format("{}: --watch takes a source folder", folder_.string()));
     image_ = std::move(*first);
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -75,7 +76,7 @@ bool LiveSources::repack() {
     pending_ = false;
     ++packs_;
     try {
-        auto packed = packIfSources(folder_);
+        auto packed = packIfSources(folder_, options_);
         if (!packed) {
             error_ = fmt::format("{}: the folder is gone", folder_.string());
             return false;

@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "host/authoring/source_folder.hpp"
+
 namespace retrace::host::authoring {
 
 class LiveSources {
 public:
     // Packs the folder (throws InputError as packing does) and starts watching it.
-    explicit LiveSources(std::filesystem::path folder);
+    explicit LiveSources(std::filesystem::path folder, const PackOptions& options = {});
     LiveSources(const LiveSources&) = delete;
     LiveSources& operator=(const LiveSources&) = delete;
     ~LiveSources();
@@ -40,6 +42,7 @@ private:
     bool repack();
 
     std::filesystem::path folder_;
+    PackOptions options_;
     int fd_ = -1;
     int watch_ = -1;
     dev_t device_ = 0;

@@ -12,6 +12,7 @@
 #include "host/authoring/source_end_screen.hpp"
 #include "host/authoring/source_font.hpp"
 #include "host/authoring/source_manifest.hpp"
+#include "host/authoring/source_palette.hpp"
 #include "host/authoring/source_picture.hpp"
 #include "host/authoring/source_script.hpp"
 #include "host/common/errors.hpp"
@@ -37,6 +38,7 @@ std::string manifestText(std::vector<std::uint8_t>& bytes, const std::vector<Pat
         out.line("keep-broken-limits", "true");
     }
     writeGeneral(out, image);
+    writePaletteSection(out);
     writePictureSection(out, image);
     writeFontSection(out, image);
     writeScrollSection(out, image);
@@ -52,7 +54,7 @@ struct FieldSetting {
     std::string_view key;
     std::string_view term;
 };
-constexpr std::array<FieldSetting, 14> kFieldSettings{{
+constexpr std::array<FieldSetting, 15> kFieldSettings{{
     {"glyphWidth", "font", "width", "[font] width"},
     {"glyphHeight", "font", "height", "[font] height"},
     {"glyphOffsets", "font", "first", "the [font] glyph places"},
@@ -66,6 +68,7 @@ constexpr std::array<FieldSetting, 14> kFieldSettings{{
     {"tileOrderIn", "effects", "tiles-in", "[effects] tiles-in"},
     {"tileOrderOut", "effects", "tiles-out", "[effects] tiles-out"},
     {"picturePalette", "picture", "file", "the picture's palette"},
+    {"picturePalette", "palette", "file", "the palette file"},
     {"scrollScript", "scroll", "script", "the script"},
 }};
 
@@ -193,10 +196,10 @@ std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest, const Pa
     return packSourcesWithPlaces(folderOrManifest, options).image;
 }
 
-std::optional<std::vector<std::uint8_t>> packIfSources(const fs::path& path) {
+std::optional<std::vector<std::uint8_t>> packIfSources(const fs::path& path, const PackOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return std::nullopt;
-    auto packed = packSourcesWithPlaces(path);
+    auto packed = packSourcesWithPlaces(path, options);
     if (!packed.brokenLimits.empty() && !packed.keepBrokenLimits) {
         throw InputError(packed.brokenLimits.size() == 1
                              ? packed.brokenLimits.front()
@@ -214,15 +217,16 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
         throw InputError(fmt::format("{}: no {} in this folder", folderOrManifest.string(), kManifestName));
     }
     const Manifest m(manifestPath);
-    m.knownKeys(m.root(), {"banner", "effects", "picture", "font", "scroll", "end-screen", "patch", "keep-broken-limits"},
+    m.knownKeys(m.root(), {"banner", "effects", "palette", "picture", "font", "scroll", "end-screen", "patch", "keep-broken-limits"},
                 "the manifest");
 
     PackedSources result;
     auto bytes = player::content::makeBlankImage();
     const auto image = viewOf(bytes);
     readGeneral(m, image);
-    readPicture(m, image, options.quantize);
-    const auto font = readFont(m, image, result.warnings);
+    const PixelSources pixels{readPaletteSection(m), options.quantize};
+    readPicture(m, image, pixels, result.warnings);
+    const auto font = readFont(m, image, pixels, result.warnings);
     auto script = readScroll(m, image);
     readEndScreen(m, image);
     readPatches(m, bytes);
@@ -234,7 +238,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
     result.scriptFile = std::move(script.file);
     result.scriptPlaces = std::move(script.places);
     result.inputs.push_back(manifestPath);
-    for (const auto& [table, fallback] : {std::pair{"picture", kPictureFile}, std::pair{"font", kFontFile},
+    for (const auto& [table, fallback] : {std::pair{"palette", kPaletteFile}, std::pair{"picture", kPictureFile}, std::pair{"font", kFontFile},
                                           std::pair{"scroll", kScriptFile}, std::pair{"end-screen", kEndScreenFile}}) {
         if (auto path = m.file(m.table(m.root(), table), fallback)) result.inputs.push_back(std::move(*path));
     }
@@ -243,7 +247,11 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
     if (auto w = bandBelowScreen(m, image)) result.warnings.push_back(std::move(*w));
     const auto findings = checkImage(std::span<const std::uint8_t, kImageSize>(bytes.data(), kImageSize));
     for (const auto& finding : findings) {
-        if (finding.shows) continue;  // said above in the sources' terms
+        if (finding.shows) {
+            // The band below the screen is said above, in rows.
+            if (finding.field != "bandScreenOffset") result.warnings.push_back(inSourceTerms(m, finding, image, result));
+            continue;
+        }
         result.brokenLimits.push_back(inSourceTerms(m, finding, image, result));
     }
     result.image = std::move(bytes);
@@ -251,7 +259,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
 }
 
 bool isUnpackedFileName(const std::string& name) {
-    return name == kManifestName || name == kPictureFile || name == kFontFile || name == kScriptFile ||
+    return name == kManifestName || name == kPaletteFile || name == kPictureFile || name == kFontFile || name == kScriptFile ||
            name == kEndScreenFile;
 }
 
@@ -262,6 +270,7 @@ void unpackImage(std::span<const std::uint8_t, kImageSize> original, const fs::p
     const fs::path& folder = swap.folder();
     std::vector<std::uint8_t> bytes(original.begin(), original.end());
     const auto image = viewOf(bytes);
+    writePaletteFile(folder / kPaletteFile, image.picturePalette());
     writePictureFile(folder, image);
     writeFontFile(folder, image);
     writeScrollFile(folder, image);

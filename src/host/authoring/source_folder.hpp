@@ -59,6 +59,6 @@ PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifes
 // For commands that take an image or sources: a folder is packed in memory and its image
 // returned, or an InputError thrown naming the place of the first error or broken limit (as
 // pack would refuse it); any other path gives nullopt. Warnings are not errors.
-std::optional<std::vector<std::uint8_t>> packIfSources(const std::filesystem::path& path);
+std::optional<std::vector<std::uint8_t>> packIfSources(const std::filesystem::path& path, const PackOptions& options = {});
 
 }  // namespace retrace::host::authoring

@@ -227,9 +227,13 @@ namespace {
 
 // The sheet's pixels into the image: colour numbers as they are, or plain colours matched to
 // the picture's palette.
-void readSheet(const std::filesystem::path& path, const ContentImage& image, std::vector<std::string>& warnings) {
+void readSheet(const std::filesystem::path& path, const ContentImage& image, const PixelSources& sources,
+               std::vector<std::string>& warnings) {
     const auto bitmap = readBitmap(path);
-    if (!bitmap.trueColour) {
+    if (sources.palette) {
+        const auto pixels = mapOntoPalette(bitmap, *sources.palette, path, sources.quantize, warnings);
+        std::ranges::copy(pixels, image.fontSheet().begin());
+    } else if (!bitmap.trueColour) {
         std::ranges::copy(bitmap.pixels, image.fontSheet().begin());
         if (auto w = paletteMismatch(bitmap, image, path)) warnings.push_back(std::move(*w));
     } else {
@@ -306,7 +310,8 @@ std::vector<int> readGlyphTable(const Manifest& m, const toml::table& font, std:
 
 }  // namespace
 
-FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<std::string>& warnings) {
+FontSource readFont(const Manifest& m, const ContentImage& image, const PixelSources& sources,
+                    std::vector<std::string>& warnings) {
     FontSource source;
     const auto& font = m.table(m.root(), "font");
     m.knownKeys(font,
@@ -315,7 +320,7 @@ FontSource readFont(const Manifest& m, const ContentImage& image, std::vector<st
                 "[font]");
     if (const auto path = m.file(font, kFontFile)) {
         source.file = path->string();
-        readSheet(*path, image, warnings);
+        readSheet(*path, image, sources, warnings);
     }
     const auto width = static_cast<std::uint16_t>(m.integer(font, "width", 0, 0xFFFF, image.glyphWidth()));
     const auto height = static_cast<std::uint16_t>(m.integer(font, "height", 0, 0xFFFF, image.glyphHeight()));

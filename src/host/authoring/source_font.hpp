@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/authoring/source_manifest.hpp"
+#include "host/authoring/source_palette.hpp"
 
 namespace retrace::host::authoring {
 
@@ -22,8 +23,10 @@ struct FontSource {
     std::string file;  // empty when the folder has no sheet
     std::array<bool, 256> drawn{};
 };
-// Reads after the picture, whose palette a plain-colour sheet is matched against. What packs
+// Reads after the picture, whose palette a plain-colour sheet is matched against (or the
+// palette file, when there is one). What packs
 // but will not show as the sheet looks goes to warnings, naming the file and line.
-FontSource readFont(const Manifest& m, const player::content::ContentImage& image, std::vector<std::string>& warnings);
+FontSource readFont(const Manifest& m, const player::content::ContentImage& image, const PixelSources& sources,
+                    std::vector<std::string>& warnings);
 
 }  // namespace retrace::host::authoring

@@ -23,16 +23,23 @@ void writePictureFile(const std::filesystem::path& folder, const player::content
     writeIndexedPng(folder / kPictureFile, bitmap);
 }
 
-void readPicture(const Manifest& m, const player::content::ContentImage& image, bool quantize) {
+void readPicture(const Manifest& m, const player::content::ContentImage& image, const PixelSources& sources,
+                 std::vector<std::string>& warnings) {
     const auto& picture = m.table(m.root(), "picture");
     m.knownKeys(picture, {"file"}, "[picture]");
-    if (const auto path = m.file(picture, kPictureFile)) {
+    if (sources.palette) std::ranges::copy(sources.palette->dac, image.picturePalette().begin());
+    const auto path = m.file(picture, kPictureFile);
+    if (path && sources.palette) {
+        const auto pixels = mapOntoPalette(readBitmap(*path), *sources.palette, *path, sources.quantize, warnings);
+        std::ranges::copy(pixels, image.picture().begin());
+    } else if (path) {
         const auto bitmap = readBitmap(*path);
-        if (bitmap.trueColour && !quantize) {
+        if (bitmap.trueColour && !sources.quantize) {
             throw InputError(fmt::format(
                 "{}: an RGB or grey PNG, not a palette PNG: the show's colour cycles and copies work on palette positions, so "
                 "the picture must bring its palette in the order they use; save it as an indexed (palette) PNG, or "
-                "pack with --quantize to number its colours in order of first appearance",
+                "take it with --quantize to number its colours in order of first appearance (or name a palette "
+                "file in [palette] to place them by colour)",
                 path->string()));
         }
         std::ranges::copy(bitmap.pixels, image.picture().begin());

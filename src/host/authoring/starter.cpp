@@ -12,6 +12,7 @@
 
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/source_manifest.hpp"
+#include "host/authoring/source_palette.hpp"
 #include "host/common/errors.hpp"
 
 #ifndef RETRACE_STARTER_FONT
@@ -121,14 +122,20 @@ outro = "fade-out"                # none, fade-out, tiles, slide: how it leaves 
 # tiles-in = "rows"               # rows, columns, snake, diagonal, spiral, random, or 160 codes
 # tiles-out = "rows"
 
+[palette]
+file = "palette.gpl"              # the show's 256 colours by position (GIMP .gpl, or .hex
+                                  # lines of RRGGBB). Cycles and copies name these positions:
+                                  # 0 band background, 1..64 sky, 128..159 bars (cycled),
+                                  # 192..207 the glyphs' face, 255 white. The PNGs are matched
+                                  # to it by colour, so an editor may reorder their palettes.
+# pin = [200]                     # where one colour stands at several positions, these take
+                                  # its pixels (else the first position holding it does)
+
 [picture]
-file = "picture.png"              # 320x200 palette PNG; its palette is the show's, and its
-                                  # order matters: cycles and copies name palette positions.
-                                  # Here: 0 band background, 1..64 sky, 128..159 bars (cycled),
-                                  # 192..207 the glyphs' face, 255 white.
+file = "picture.png"              # 320x200 PNG, palette or RGB, in the palette's colours
 
 [font]
-file = "font.png"                 # 320x200, drawn in the picture's colour numbers
+file = "font.png"                 # 320x200 PNG, drawn in the palette's colours
 width = 16                        # glyph columns (1..255); usual 16
 height = 16                       # glyph rows; usual 16
 first = " "                       # the grid's first cell holds this character; the cells
@@ -207,6 +214,9 @@ void writeStarter(const fs::path& folder, const fs::path& fontFile) {
         const int k = code - ' ';
         face.draw(sheet, static_cast<char>(code), (k % 20) * kGlyph, (k / 20) * kGlyph);
     }
+    std::array<std::uint8_t, 768> dac{};
+    std::ranges::transform(picture.rgb, dac.begin(), eightToDac);
+    writePaletteFile(folder / kPaletteFile, dac);
     writeIndexedPng(folder / "picture.png", picture);
     writeIndexedPng(folder / "font.png", sheet);
     writeText(folder / "script.txt", kScript);

@@ -264,11 +264,11 @@ std::pair<std::string, std::string> splitInput(const std::string& input) {
 
 std::string inputFile(const std::string& input) { return splitInput(input).first; }
 
-FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits) {
+FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits, const authoring::PackOptions& sources) {
     const auto [file, inner] = splitInput(input);
     // An intro's source folder is packed in memory, as pack would (readFile refuses any other folder).
     if (inner.empty()) {
-        if (auto packed = authoring::packIfSources(file)) {
+        if (auto packed = authoring::packIfSources(file, sources)) {
             FoundImage found;
             found.bytes = std::move(*packed);
             found.file = file;

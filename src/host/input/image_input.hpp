@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/authoring/source_folder.hpp"
 #include "host/input/archive.hpp"
 
 namespace retrace::host {
@@ -31,9 +32,11 @@ struct FoundImage {
     [[nodiscard]] std::string where() const { return member.empty() ? file : file + ":" + member; }
 };
 
-// The image an input names. Throws InputError (one line: what, where, why); for an archive
-// holding several intros, the line lists them as ARCHIVE:PATH to choose from.
-FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits = {});
+// The image an input names; a source folder is packed in memory with `sources`. Throws
+// InputError (one line: what, where, why); for an archive holding several intros, the line
+// lists them as ARCHIVE:PATH to choose from.
+FoundImage resolveImage(const std::string& input, const ArchiveLimits& limits = {},
+                        const authoring::PackOptions& sources = {});
 
 // The file on disk an input names: FILE itself, or the FILE of FILE:INNER (nothing is read).
 std::string inputFile(const std::string& input);

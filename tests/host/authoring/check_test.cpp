@@ -12,10 +12,12 @@ namespace {
 
 namespace a = host::authoring;
 
-// A valid image: 16 x 16 glyphs, speed 2, a script with text, commands and a restart.
+// A valid image: 16 x 16 glyphs of one colour, speed 2, a script with text, commands and a
+// restart, a picture with every colour.
 Image validImage() {
     Image image;
     image.script({'H', 'I', 0xFA, 10, 20, 3, 'A', 0xF2, 'B', 0xF3, 0xFD, 1, 5, 250, 'C', 0xFC, 0xE7});
+    for (std::size_t i = 0; i < 64000; ++i) image.view().picture()[i] = static_cast<std::uint8_t>(i);
     for (int c = 0; c < 256; ++c) image.view().setWord(field::kGlyphOffsets + 2 * static_cast<std::size_t>(c), 320 * 16);
     return image;
 }
@@ -78,6 +80,15 @@ const Case kCases[] = {
     {"intro slide speed not dividing 400", [](Image& i) { i.view().setByte(field::kIntroEffect, 4); i.view().setWord(field::kIntroSlideSpeed, 3); }, "introSlideSpeed"},
     {"outro slide speed 0", [](Image& i) { i.view().setByte(field::kOutroEffect, 4); i.view().setWord(field::kOutroSlideSpeed, 0); }, "outroSlideSpeed"},
     {"outro slide speed negative", [](Image& i) { i.view().setByte(field::kOutroEffect, 4); i.view().setWord(field::kOutroSlideSpeed, 0x8000); }, "outroSlideSpeed"},
+    {"cycle over colours no pixel has",
+     [](Image& i) { std::ranges::fill(i.view().picture(), std::uint8_t{0}); i.script({'A', 0xFA, 10, 20, 3, 'B', 0xFC, 0xE7}); },
+     "script byte 1 {cycle}"},
+    {"copy into colours no pixel has",
+     [](Image& i) { std::ranges::fill(i.view().picture(), std::uint8_t{0}); i.script({'A', 0xFD, 0, 4, 200, 'B', 0xE7}); },
+     "script byte 1 {copy}"},
+    {"a speed that hides a drawn last column", [](Image& i) { i.view().fontSheet()[320 * 16 + 15] = 7; }, "script byte 7 {faster}"},
+    {"a start speed that hides a drawn last column",
+     [](Image& i) { i.view().fontSheet()[320 * 16 + 15] = 7; i.view().setScrollSpeed(1); i.script({'A', 0xE7}); }, "scrollSpeed"},
     {"palette byte above 63", [](Image& i) { i.view().picturePalette()[3 * 9 + 2] = 64; }, "picturePalette colour 9 B"},
     {"scriptPos start value", [](Image& i) { i.view().setScriptPos(0); }, "scriptPos"},
     {"cycleTop start value", [](Image& i) { i.view().setCycleTop(0); }, "cycleTop"},
