@@ -29,6 +29,12 @@ void openStandardDescriptors() {
         const int opened = ::open("/dev/null", O_RDONLY);
         if (opened != fd && opened >= 0) ::close(opened);
     }
+    // Output that fits the buffer fails, if it does, at the last flush, where its reason is still
+    // known: with stdio's 4 KiB, a text of exactly 4096 bytes failed earlier and lost it.
+    if (::isatty(STDOUT_FILENO) == 0) {
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
 }
 
 std::string oneLine(std::string_view text) {

@@ -90,7 +90,7 @@ expect_error "empty: no content image" play "$in/empty"
 expect_error "folder: no intro.toml in this folder" play "$in/folder"
 # Source folders.
 expect_error "picture.png: must be 320x200 pixels, found 319x200" pack "$in/small-picture" -o "$img"
-expect_error "font.png: the colour #[0-9a-f]* of pixel 0,0 is not in the picture's palette" pack "$in/grey-font" -o "$img"
+expect_error "font.png: pixel 0,0 is #[0-9a-f]*, a colour .*/grey-font/palette.gpl does not hold" pack "$in/grey-font" -o "$img"
 expect_error "picture.png: holds more than 256 colours (pixel [0-9]*,[0-9]*): save it as a palette PNG" \
   pack "$in/true-colour-picture" -o "$img"
 expect_error "picture.png: not a readable PNG (Read Error)" pack "$in/corrupt-picture" -o "$img"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
 
 #include <fmt/format.h>
@@ -150,8 +151,14 @@ private:
     const unsigned height;
     const unsigned speed0;
     std::array<bool, 256> used{};  // colours some pixel of the picture or the font sheet has
-    // The scroll speeds of a pass: the start speed, then each change and its script position.
-    std::vector<std::pair<unsigned, std::optional<std::size_t>>> speeds;
+    // The scroll speeds of a pass: the start speed, then each change and its script position;
+    // only those a drawable byte follows before the next change move the band.
+    struct Speed {
+        unsigned speed;
+        std::optional<std::size_t> at;
+        bool draws = false;
+    };
+    std::vector<Speed> speeds;
 };
 
 // Start values the player relies on.
@@ -204,9 +211,9 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
     bool restart = false;
     std::map<std::uint8_t, std::size_t> drawn;  // code -> first position
     std::size_t pos = 0;
-    speeds.emplace_back(speed, std::nullopt);
+    speeds.push_back({speed, std::nullopt});
     const auto checkSpeed = [&](std::size_t at, std::uint8_t b) {
-        speeds.emplace_back(speed, at);
+        speeds.push_back({speed, at});
         if (speed > width) {
             addScript("speed", at, scriptWhere(at, b), fmt::format("scrollSpeed becomes {}", static_cast<std::uint16_t>(speed)),
                 fmt::format("0..glyphWidth ({})", width));
@@ -263,6 +270,7 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
         } else {
             ++drawable;
             drawn.try_emplace(b, pos);
+            speeds.back().draws = true;
         }
     }
     if (!restart) {
@@ -276,12 +284,17 @@ std::map<std::uint8_t, std::size_t> ImageCheck::scriptPass() {
         if (speed != speed0) {
             addScript("speedBalance", pos, fmt::format("script byte {} {{restart}}", pos),
                 fmt::format("the speed ends a pass at {}, having started at {}", static_cast<std::uint16_t>(speed), speed0),
-                "speed changes of one pass add up to none, so that the show can run forever");
+                fmt::format("speed changes of one pass add up to none, so that the show can run forever: add {{{} {}}} "
+                            "before {{restart}}",
+                            static_cast<std::uint16_t>(speed) > speed0 ? "slower" : "faster",
+                            std::abs(static_cast<int>(static_cast<std::uint16_t>(speed)) - static_cast<int>(speed0))));
         }
         if (active != 0) {
             addScript("cycleBalance", pos, fmt::format("script byte {} {{restart}}", pos),
                 fmt::format("{} cycle{} still active at the end of a pass", active, active == 1 ? "" : "s"),
-                "every cycle started in a pass is dropped in it, so that the show can run forever");
+                fmt::format("every cycle started in a pass is dropped in it, so that the show can run forever: add "
+                            "{{drop}} before {{restart}}{}",
+                            active == 1 ? "" : ", one for each"));
         }
     }
     return drawn;
@@ -314,8 +327,8 @@ void ImageCheck::lastColumnCut(const std::map<std::uint8_t, std::size_t>& drawn)
         if (showing) break;
     }
     if (!showing) return;
-    for (const auto& [speed, at] : speeds) {
-        if (speed == 0 || speed > width || glyphAdvance(speed, width) + 1 != width) continue;
+    for (const auto& [speed, at, draws] : speeds) {
+        if (!draws || speed == 0 || speed > width || glyphAdvance(speed, width) + 1 != width) continue;
         std::string cutting;
         for (unsigned s = 1; s < width; ++s) {
             if ((width - 1) % s == 0) cutting += fmt::format("{}{}", cutting.empty() ? "" : ", ", s);

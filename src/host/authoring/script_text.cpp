@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "host/authoring/text_input.hpp"
+#include "host/common/cp437.hpp"
 #include "player/content/content_image.hpp"
 #include "player/scroller/script.hpp"
 
@@ -208,11 +209,21 @@ private:
 
     void character(std::int32_t c, TextPos here) {
         if (c < 0x20 || c > 0x7E) {
+            if (c == '\t') failAt(file_, here, "a tab: write spaces, or {0x09} for the byte 09h");
+            // The byte is the glyph's code on the artist's sheet; DOS fonts drew code page 437 there.
+            const auto dos = c >= 0x80 ? unicodeToCp437(static_cast<std::uint32_t>(c)) : std::nullopt;
+            std::string utf8;
+            appendUtf8(utf8, static_cast<std::uint32_t>(c));
             failAt(file_, here,
-                   c == '\t' ? std::string("a tab: write spaces, or {0x09} for the byte 09h")
-                             : fmt::format("character U+{:04X} is not printable ASCII: write bytes by value, "
-                                           "e.g. {{0x{:02X}}}",
-                                           c, c & 0xFF));
+                   dos ? fmt::format("character U+{:04X} \"{}\" is not printable ASCII: write its glyph's code by "
+                                     "value; in code page 437, the DOS font order, it is {{0x{:02X}}}",
+                                     c, utf8, *dos)
+                   : c < 0x80 ? fmt::format("character U+{:04X} is not printable ASCII: write the byte by value, "
+                                            "{{0x{:02X}}}",
+                                            c, c)
+                              : fmt::format("character U+{:04X} is neither printable ASCII nor in code page 437: "
+                                            "write its glyph's code by value, as {{0xNN}}",
+                                            c));
         }
         push(static_cast<std::uint8_t>(c), here);
     }
@@ -259,8 +270,16 @@ private:
         static constexpr std::string_view kCycleArgs[] = {"first colour", "end colour", "delay"};
         static constexpr std::string_view kCopyArgs[] = {"first colour", "end colour", "destination colour"};
         for (std::size_t k = 0; k < 3; ++k) {
-            push(static_cast<std::uint8_t>(parseNumber(in_, words[k + 1], 255, cycle ? kCycleArgs[k] : kCopyArgs[k])),
-                 words[k + 1].pos);
+            const std::string_view what = cycle ? kCycleArgs[k] : kCopyArgs[k];
+            const auto value = parseNumber(in_, words[k + 1], 0xFFFFFFFF, what);
+            if (value == 256 && k == 1) {
+                failAt(file_, words[k + 1].pos,
+                       fmt::format("end colour 256: the end is exclusive and one byte, 0..255, so a {} reaches colour "
+                                   "254 at most and colour 255 can never take part",
+                                   cycle ? "cycle" : "copy"));
+            }
+            if (value > 255) failAt(file_, words[k + 1].pos, fmt::format("{} {} is out of range 0..255", what, words[k + 1].text));
+            push(static_cast<std::uint8_t>(value), words[k + 1].pos);
         }
     }
 

@@ -135,18 +135,38 @@ std::string inSourceTerms(const Manifest& m, const Finding& finding, const Conte
 }
 
 // Every script character the band draws without a glyph to draw, in one line at its first place.
-std::optional<std::string> missingGlyphs(const FontSource& font, const ContentImage& image, const PackedSources& packed) {
+std::optional<std::string> missingGlyphs(const Manifest& m, const FontSource& font, const ContentImage& image,
+                                         const PackedSources& packed) {
     const auto script = image.scrollScript();
     std::vector<std::size_t> firstAt;
     std::array<bool, 256> seen{};
+    std::size_t characters = 0;
     forEachTextByte(script, [&](std::size_t pos, std::uint8_t b) {
-        if (b != ' ' && !font.drawn[b] && !seen[b]) {
+        if (b != ' ' && !seen[b]) {
             seen[b] = true;
-            firstAt.push_back(pos);
+            ++characters;
+            if (!font.drawn[b]) firstAt.push_back(pos);
         }
         return true;
     });
     if (firstAt.empty()) return std::nullopt;
+    const auto pixels = image.fontSheet();
+    const bool drawing = std::ranges::any_of(pixels, [&](std::uint8_t p) { return p != pixels[0]; });
+    if (characters >= 4 && 2 * firstAt.size() > characters && drawing) {
+        // Most glyphs missing from a sheet with a drawing on it: the grid is off, not the script.
+        const auto& section = m.table(m.root(), "font");
+        const toml::node* at = nullptr;
+        for (const auto* key : {"width", "cell-width", "height", "cell-height", "first", "x", "y"}) {
+            if (at == nullptr) at = section.get(key);
+        }
+        const std::string where =
+            at != nullptr ? fmt::format("{}:{}:{}", m.name(), m.place(*at).line, m.place(*at).column) : m.name();
+        return fmt::format("{}: [font] glyphs of {}x{}: {} of the {} characters the script draws find a blank cell on "
+                           "{}, so the grid does not line up with the drawing: set width and height (or cell-width "
+                           "and cell-height), x, y and first to the cells the sheet is drawn in",
+                           where, image.glyphWidth(), image.glyphHeight(), firstAt.size(), characters,
+                           font.file.empty() ? std::string("the font sheet") : font.file);
+    }
     const auto name = [&](std::size_t pos) {
         const std::uint8_t b = script[pos];
         return b > 0x20 && b < 0x7F ? fmt::format("\"{}\"", static_cast<char>(b)) : fmt::format("0x{:02X}", b);
@@ -243,7 +263,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
         if (auto path = m.file(m.table(m.root(), table), fallback)) result.inputs.push_back(std::move(*path));
     }
 
-    if (auto w = missingGlyphs(font, image, result)) result.warnings.push_back(std::move(*w));
+    if (auto w = missingGlyphs(m, font, image, result)) result.warnings.push_back(std::move(*w));
     if (auto w = bandBelowScreen(m, image)) result.warnings.push_back(std::move(*w));
     const auto findings = checkImage(std::span<const std::uint8_t, kImageSize>(bytes.data(), kImageSize));
     for (const auto& finding : findings) {

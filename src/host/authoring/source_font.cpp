@@ -277,7 +277,19 @@ Grid readGrid(const Manifest& m, const toml::table& font, std::uint16_t width, s
     g.columns = static_cast<int>(m.integer(font, "columns", 1, 320, defaultColumns(g.x, g.cellWidth)));
     g.count = static_cast<int>(m.integer(font, "count", 0, 256 - g.first, defaultCount(g)));
     if (const auto last = gridOffset(g, g.first + g.count - 1); g.count > 0 && *last > 0xFFFF) {
-        throw InputError(fmt::format("{}: [font]: the glyph grid reaches past sheet offset 65535", m.name()));
+        // Said where the grid's size is set: count, else the cell or glyph size.
+        const toml::node* at = nullptr;
+        for (const auto* key : {"count", "cell-height", "cell-width", "height", "width"}) {
+            if (at == nullptr) at = font.get(key);
+        }
+        const int fit = g.columns * std::max(0, (200 - g.y) / g.cellHeight);
+        const std::string message =
+            fmt::format("[font]: {} cells of {}x{}, {} a row from {},{}, do not fit the 320x200 sheet ({} fit): set "
+                        "width and height (or cell-width and cell-height) to the cells font.png is drawn in, or fewer "
+                        "cells with count",
+                        g.count, g.cellWidth, g.cellHeight, g.columns, g.x, g.y, fit);
+        if (at != nullptr) m.fail(*at, message);
+        throw InputError(fmt::format("{}: {}", m.name(), message));
     }
     return g;
 }

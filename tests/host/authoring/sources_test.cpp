@@ -127,6 +127,14 @@ TEST(AuthoringSources, ErrorsNameFileLineAndColumn) {
         {{{"script.txt", "A{restart\nB"}}, "script.txt:1:2: this tag has no closing"},
         {{{"script.txt", "{cycle 1 300 2}"}}, "script.txt:1:10: end colour 300 is out of range"},
         {{{"script.txt", "ok\n\xC3\xA9"}}, "script.txt:2:1: character U+00E9"},
+        {{{"script.txt", "W\xC3\x9CRST"}},
+         "script.txt:1:2: character U+00DC \"\xC3\x9C\" is not printable ASCII: write its glyph's code by value; in code "
+         "page 437, the DOS font order, it is {0x9A}"},
+        {{{"script.txt", "{cycle 240 256 3}"}},
+         "script.txt:1:12: end colour 256: the end is exclusive and one byte, 0..255, so a cycle reaches colour 254 at "
+         "most and colour 255 can never take part"},
+        {{{"intro.toml", "[font]\nwidth = 300\nheight = 16\ncount = 64\n"}},
+         "intro.toml:4:9: [font]: 64 cells of 300x16, 1 a row from 0,0, do not fit the 320x200 sheet (12 fit)"},
         {{{"script.txt", "\tA"}}, "script.txt:1:1: a tab"},
         {{{"script.txt", "AB{0x00*3000}\n{0x00*996 0x00 0x00 0x00}"}}, "script.txt:2:21: the script runs past its 4000 bytes"},
         {{{"script.txt", tooLong}}, "script.txt:1:4001: the script runs past its 4000 bytes"},
@@ -225,6 +233,19 @@ TEST(AuthoringSources, WhatWouldShowWrongIsSaidWithTheFileAndLine) {
              s.folder.write("script.txt", "ZZ TOP{restart}");
          },
          "script.txt:1:1: \"Z\" has no glyph in"},
+        {"a grid that does not line up with the drawing",
+         [](CleanSources& s) {
+             for (std::size_t i = 0; i < s.sheet.pixels.size(); ++i) {
+                 if (i / 320 >= 8 || i % 320 >= 208) s.sheet.pixels[i] = 3;
+             }
+             a::writeIndexedPng(s.folder.path() / "font.png", s.sheet);
+             s.folder.write("intro.toml", "[font]\nwidth = 16\nheight = 16\nfirst = \"A\"\n[scroll]\nrow = 100\n");
+             s.folder.write("script.txt", "WORST TRUST{restart}");
+         },
+         "intro.toml:2:9: [font] glyphs of 16x16: 6 of the 6 characters the script draws find a blank cell on"},
+        {"a cycle over colours no pixel has",
+         [](CleanSources& s) { s.folder.write("script.txt", "HELLO{cycle 100 110 1} WORLD{drop}{restart}"); },
+         "script.txt:1:6: {cycle}: it cycles colours 100..109: no pixel of the picture or the font sheet has any of them"},
         {"the band below row 199",
          [](CleanSources& s) {
              s.folder.write("intro.toml", "[font]\nwidth = 8\nheight = 8\nfirst = \"A\"\ncount = 26\n[scroll]\nrow = 195\n");
@@ -274,8 +295,12 @@ TEST(AuthoringSources, BrokenLimitsAreSaidInTheSourcesTerms) {
     const std::vector<Case> cases = {
         {"", "A{faster 7}B{slower 7}{restart}", "script.txt:1:2: {faster}: the scroll speed becomes 9 (limit: 0..[font] width (8)"},
         {"", "A{cycle 20 10 0}B{drop}{restart}", "script.txt:1:2: {cycle}: end colour 10 with first colour 20"},
-        {"", "A{faster}B{restart}", "script.txt:1:11: {restart}: the speed ends a pass at 3, having started at 2"},
-        {"", "A{cycle 1 5 0}B{restart}", "script.txt:1:16: {restart}: 1 cycle still active at the end of a pass"},
+        {"", "A{faster}B{restart}",
+         "script.txt:1:11: {restart}: the speed ends a pass at 3, having started at 2 (limit: speed changes of one pass "
+         "add up to none, so that the show can run forever: add {slower 1} before {restart})"},
+        {"", "A{cycle 1 5 0}B{restart}",
+         "script.txt:1:16: {restart}: 1 cycle still active at the end of a pass (limit: every cycle started in a pass is "
+         "dropped in it, so that the show can run forever: add {drop} before {restart})"},
         {"", "ABC", "intro.toml: the script: reading passes byte 3999 without a {restart}"},
         {"[end-screen]\nlength = 4002\n", "A{restart}", "intro.toml:10:10: [end-screen] length: 4002 (limit: at most 4000)"},
         {"[effects]\nintro = \"slide\"\nintro-slide-speed = 3\n", "A{restart}", "intro.toml:11:21: [effects] intro-slide-speed: 3"},
