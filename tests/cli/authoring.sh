@@ -26,7 +26,7 @@ speed = 1
 row = 160
 TOML
 printf 'HELLO FROM A HAND-WRITTEN INTRO {cycle 1 5 0}{pause 10}{drop}{restart}\n' > src/script.txt
-printf '{white on blue}The end\n' > src/endscreen.txt
+printf '{white on blue}The end \xe2\x98\xba\n' > src/endscreen.txt
 
 "$retrace" pack src -o intro.bin 2> pack.err || fail "pack failed: $(cat pack.err)"
 [ "$(stat -c %s intro.bin)" = 159097 ] || fail "packed image has the wrong size"
@@ -35,7 +35,7 @@ printf '{white on blue}The end\n' > src/endscreen.txt
 "$retrace" check intro.bin > check.out || fail "check rejected a valid intro: $(cat check.out)"
 "$retrace" info intro.bin > info.out
 grep -q "2 fade in" info.out || fail "info does not name the intro effect"
-grep -q "The end" info.out || fail "info does not show the end screen"
+grep -q "The end ☺$" info.out || fail "info does not show the end screen, its face (01h) last"
 
 "$retrace" unpack intro.bin again
 for f in intro.toml picture.png font.png script.txt endscreen.txt; do

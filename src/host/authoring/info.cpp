@@ -98,8 +98,10 @@ std::string endScreenLines(std::span<const std::uint8_t> screen, unsigned shown,
                                     kAnsi[attr & 7], kAnsi[attr >> 4 & 7]);
                 lastAttr = attr;
             }
-            appendUtf8(line, ch == 0 ? ' ' : cp437ToUnicode(ch));
-            if (ansiColours || ch > ' ') trimmed = line.size();
+            const auto shownChar = cp437Shown(ch);
+            appendUtf8(line, shownChar);
+            // Only blanks are trimmed: 01h (a face) and the other control codes show as glyphs.
+            if (ansiColours || shownChar != ' ') trimmed = line.size();
         }
         line.resize(trimmed);
         if (ansiColours) line += "\x1b[0m";
