@@ -1,4 +1,5 @@
-# What `cmake --install` puts in place: the retrace program, its man page, bash, zsh and fish
+# What `cmake --install` puts in place: the retrace program, its man pages (retrace(1), and
+# retrace-intro(5) for the sources' notation), bash, zsh and fish
 # completions, a desktop entry that opens intros with retrace, the file type of intros named
 # for retrace, a thumbnailer that shows an intro's picture in file managers, and the icon.
 #
@@ -21,12 +22,13 @@ target_link_libraries(retrace_generate_icon PRIVATE PNG::PNG)
 set(docs_dir "${CMAKE_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${docs_dir}")
 set(RETRACE_MAN_PAGE "${docs_dir}/retrace.1")
+set(RETRACE_INTRO_MAN_PAGE "${docs_dir}/retrace-intro.5")
 set(RETRACE_BASH_COMPLETION "${docs_dir}/retrace.bash")
 set(RETRACE_ZSH_COMPLETION "${docs_dir}/_retrace")
 set(RETRACE_FISH_COMPLETION "${docs_dir}/retrace.fish")
 set(docs_outputs "")
 foreach(format_out man:${RETRACE_MAN_PAGE} bash:${RETRACE_BASH_COMPLETION} zsh:${RETRACE_ZSH_COMPLETION}
-                   fish:${RETRACE_FISH_COMPLETION})
+                   fish:${RETRACE_FISH_COMPLETION} intro-man:${RETRACE_INTRO_MAN_PAGE})
   string(REPLACE ":" ";" format_out "${format_out}")
   list(GET format_out 0 format)
   list(GET format_out 1 out)
@@ -39,10 +41,12 @@ foreach(format_out man:${RETRACE_MAN_PAGE} bash:${RETRACE_BASH_COMPLETION} zsh:$
 endforeach()
 # Compressed for installing, as man-db and Debian expect; -n: no name or time stamp inside.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-add_custom_command(OUTPUT "${RETRACE_MAN_PAGE}.gz"
-  COMMAND "${GZIP_EXECUTABLE}" -9 -n -f -k "${RETRACE_MAN_PAGE}"
-  DEPENDS "${RETRACE_MAN_PAGE}"
-  VERBATIM)
+foreach(page "${RETRACE_MAN_PAGE}" "${RETRACE_INTRO_MAN_PAGE}")
+  add_custom_command(OUTPUT "${page}.gz"
+    COMMAND "${GZIP_EXECUTABLE}" -9 -n -f -k "${page}"
+    DEPENDS "${page}"
+    VERBATIM)
+endforeach()
 
 set(icon_sizes 16 24 32 48 64 128 256)
 set(icon_outputs "")
@@ -55,10 +59,12 @@ foreach(size ${icon_sizes})
     VERBATIM)
   list(APPEND icon_outputs "${out}")
 endforeach()
-add_custom_target(retrace_docs ALL DEPENDS ${docs_outputs} "${RETRACE_MAN_PAGE}.gz" ${icon_outputs})
+add_custom_target(retrace_docs ALL DEPENDS ${docs_outputs} "${RETRACE_MAN_PAGE}.gz" "${RETRACE_INTRO_MAN_PAGE}.gz"
+                  ${icon_outputs})
 
 install(TARGETS retrace RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${RETRACE_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${RETRACE_INTRO_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man5")
 install(FILES "${RETRACE_BASH_COMPLETION}" DESTINATION "${RETRACE_BASH_COMPLETION_DIR}" RENAME retrace)
 install(FILES "${RETRACE_ZSH_COMPLETION}" DESTINATION "${RETRACE_ZSH_COMPLETION_DIR}")
 install(FILES "${RETRACE_FISH_COMPLETION}" DESTINATION "${RETRACE_FISH_COMPLETION_DIR}")

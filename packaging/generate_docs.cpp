@@ -1,6 +1,8 @@
 // Writes retrace's man page and its bash, zsh and fish completions from the command line the
-// program itself parses with, so that they list exactly the commands and options --help shows.
-//   retrace_generate_docs man|bash|zsh|fish OUT
+// program itself parses with, so that they list exactly the commands and options --help shows;
+// and the reference of the sources' notation (retrace-intro(5), and as Markdown for docs/) from
+// the lists the source readers use.
+//   retrace_generate_docs man|bash|zsh|fish|intro-man|intro-md OUT
 #include <cstdio>
 #include <map>
 #include <span>
@@ -13,6 +15,7 @@
 #include "cli/checked_input.hpp"
 #include "cli/command_line.hpp"
 #include "cli/process_io.hpp"
+#include "host/authoring/notation.hpp"
 #include "host/common/errors.hpp"
 #include "host/output/atomic_file.hpp"
 #include "host/window/window_keys.hpp"
@@ -397,10 +400,15 @@ std::string fishCompletion(CommandLine& commandLine) {
 
 int main(int argc, char** argv) {
     const std::map<std::string, std::string (*)(CommandLine&)> formats = {
-        {"man", manPage}, {"bash", bashCompletion}, {"zsh", zshCompletion}, {"fish", fishCompletion}};
+        {"man", manPage},
+        {"bash", bashCompletion},
+        {"zsh", zshCompletion},
+        {"fish", fishCompletion},
+        {"intro-man", [](CommandLine&) { return retrace::host::authoring::introReferenceManPage(retrace::kVersion); }},
+        {"intro-md", [](CommandLine&) { return retrace::host::authoring::introReferenceMarkdown(); }}};
     const std::span<char*> args(argv, static_cast<std::size_t>(argc));
     if (args.size() != 3 || !formats.contains(args[1])) {
-        std::fputs("usage: retrace_generate_docs man|bash|zsh|fish OUT\n", stderr);
+        std::fputs("usage: retrace_generate_docs man|bash|zsh|fish|intro-man|intro-md OUT\n", stderr);
         return 2;
     }
     try {

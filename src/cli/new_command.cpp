@@ -13,7 +13,7 @@ namespace retrace::cli {
 Command addNewCommand(CLI::App& app) {
     auto folder = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand("new", "Write a small working intro to start from: intro.toml (every setting "
-                                          "explained), picture.png, font.png, script.txt, endscreen.txt");
+                                          "explained), palette.gpl, picture.png, font.png, script.txt, endscreen.txt");
     cmd->add_option("FOLDER", *folder, "Folder to write: new or empty")->required()->check(nonEmptyName());
     return {cmd, [folder] {
                 host::authoring::writeStarter(*folder, host::authoring::starterFontFile());

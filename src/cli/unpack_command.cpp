@@ -46,7 +46,7 @@ int unpack(const UnpackArgs& args) {
 Command addUnpackCommand(CLI::App& app) {
     auto args = std::make_shared<UnpackArgs>();
     auto* cmd = app.add_subcommand(
-        "unpack", "Write an intro's sources to a folder: intro.toml, picture.png, font.png, script.txt, endscreen.txt");
+        "unpack", "Write an intro's sources to a folder: intro.toml, palette.gpl, picture.png, font.png, script.txt, endscreen.txt");
     cmd->add_option("FILE", args->file, kImageInputHelp)->required()->check(nonEmptyName());
     cmd->add_option("FOLDER", args->folder, "Folder to write: new or empty, made if missing")
         ->required()

@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr ${config:+--config "$config"} >"$work/log" ||
   fail "cmake --install: $(tail -3 "$work/log")"
 root="$work/stage/usr"
-for file in bin/retrace share/man/man1/retrace.1.gz share/bash-completion/completions/retrace \
+for file in bin/retrace share/man/man1/retrace.1.gz share/man/man5/retrace-intro.5.gz \
+  share/bash-completion/completions/retrace \
   share/zsh/vendor-completions/_retrace share/fish/vendor_completions.d/retrace.fish \
   share/applications/retrace.desktop \
   share/doc/retrace/copyright share/doc/retrace/changelog.gz; do
@@ -33,6 +34,10 @@ if command -v man >/dev/null; then
   [ ! -s man.err ] || fail "man page warnings: $(head -5 man.err)"
   grep -q "^NAME" man.txt && grep -q "^SYNOPSIS" man.txt && grep -q "^EXAMPLES" man.txt ||
     fail "man page sections: $(grep '^[A-Z]' man.txt | tr '\n' ' ')"
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$root/share/man/man5/retrace-intro.5.gz" >intro.txt 2>man.err ||
+    fail "man retrace-intro: $(cat man.err)"
+  [ ! -s man.err ] || fail "retrace-intro(5) warnings: $(head -5 man.err)"
+  grep -q "^SCRIPT.TXT: THE SCROLL SCRIPT" intro.txt || fail "retrace-intro(5) sections: $(grep '^[A-Z]' intro.txt | tr '\n' ' ')"
 fi
 
 # Icons: one per hicolor size, each as large as its folder says, with transparent corners.

@@ -24,6 +24,8 @@ int colourByName(std::string_view name) {
 
 }  // namespace
 
+std::span<const std::string_view> colourNames() { return kColours; }
+
 std::string attributeName(std::uint8_t a) {
     std::string s = fmt::format("{} on {}", kColours[a & 0x0F], kColours[a >> 4 & 0x07]);
     if ((a & 0x80) != 0) s += " blink";

@@ -28,6 +28,8 @@ struct EndScreen {
     int rowsWritten = 0;  // rows up to the last that holds anything but spaces in the start colour
 };
 EndScreen parseEndScreenText(std::string_view text, std::string_view file);
+// The 16 colour names, in attribute order.
+std::span<const std::string_view> colourNames();
 
 // "yellow on blue blink" for an attribute byte.
 std::string attributeName(std::uint8_t attribute);

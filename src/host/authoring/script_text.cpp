@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "host/authoring/notation.hpp"
 #include "host/authoring/text_input.hpp"
 #include "host/common/cp437.hpp"
 #include "player/content/content_image.hpp"
@@ -256,9 +257,7 @@ private:
             byteValues(words);
         } else {
             failAt(file_, words[0].pos,
-                   fmt::format("unknown tag {{{}}}: known are restart, faster, slower, cycle, drop, drop-restore, "
-                               "copy, pause, byte values such as {{0x41}}, and {{# comments}}",
-                               name));
+                   fmt::format("unknown tag {{{}}}: known are {}", name, scriptTagList()));
         }
     }
 

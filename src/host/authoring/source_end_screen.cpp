@@ -32,7 +32,7 @@ void writeEndScreenFile(const std::filesystem::path& folder, const player::conte
 
 void readEndScreen(const Manifest& m, const player::content::ContentImage& image) {
     const auto& end = m.table(m.root(), "end-screen");
-    m.knownKeys(end, {"file", "length", "line-breaks", "exit-text"}, "[end-screen]");
+    m.knownKeys(end, "end-screen");
     int rowsWritten = 0;
     if (const auto path = m.file(end, kEndScreenFile)) {
         const auto screen = parseEndScreenText(readText(*path), path->string());

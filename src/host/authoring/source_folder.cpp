@@ -237,8 +237,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
         throw InputError(fmt::format("{}: no {} in this folder", folderOrManifest.string(), kManifestName));
     }
     const Manifest m(manifestPath);
-    m.knownKeys(m.root(), {"banner", "effects", "palette", "picture", "font", "scroll", "end-screen", "patch", "keep-broken-limits"},
-                "the manifest");
+    m.knownKeys(m.root(), "");
 
     PackedSources result;
     auto bytes = player::content::makeBlankImage();

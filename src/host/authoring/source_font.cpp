@@ -326,10 +326,7 @@ FontSource readFont(const Manifest& m, const ContentImage& image, const PixelSou
                     std::vector<std::string>& warnings) {
     FontSource source;
     const auto& font = m.table(m.root(), "font");
-    m.knownKeys(font,
-                {"file", "width", "height", "first", "x", "y", "cell-width", "cell-height", "columns", "count",
-                 "fold-case", "offsets", "glyphs"},
-                "[font]");
+    m.knownKeys(font, "font");
     if (const auto path = m.file(font, kFontFile)) {
         source.file = path->string();
         readSheet(*path, image, sources, warnings);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "host/authoring/notation.hpp"
 #include "host/authoring/regions.hpp"
 #include "host/authoring/source_folder.hpp"
 #include "host/authoring/tile_orders.hpp"
@@ -150,7 +151,11 @@ const toml::table& Manifest::table(const toml::table& parent, std::string_view k
     return *n->as_table();
 }
 
-void Manifest::knownKeys(const toml::table& t, std::initializer_list<std::string_view> keys, std::string_view where) const {
+void Manifest::knownKeys(const toml::table& t, std::string_view section) const {
+    const auto keys = settingKeys(section);
+    const std::string where = section.empty()      ? std::string("the manifest")
+                              : section == "patch" ? std::string("[[patch]]")
+                                                   : fmt::format("[{}]", section);
     for (const auto& [k, v] : t) {
         if (std::find(keys.begin(), keys.end(), k.str()) != keys.end()) continue;
         std::string known;
@@ -316,6 +321,15 @@ IndexedImage readBitmap(const fs::path& path) {
 
 // ---------------------------------------------------------------- banner and effects
 
+std::vector<std::string_view> effectNames(std::string_view key) {
+    const std::span<const EffectName> names = key == "start" ? std::span<const EffectName>(kStartEffects)
+                                              : key == "intro" ? std::span<const EffectName>(kIntroEffects)
+                                                               : std::span<const EffectName>(kOutroEffects);
+    std::vector<std::string_view> out;
+    for (const auto& e : names) out.push_back(e.name);
+    return out;
+}
+
 void writeGeneral(ManifestWriter& out, const ContentImage& image) {
     auto banner = image.banner();
     std::size_t bannerLength = banner.size();
@@ -346,8 +360,7 @@ void readGeneral(const Manifest& m, const ContentImage& image) {
     }
 
     const auto& effects = m.table(root, "effects");
-    m.knownKeys(effects, {"start", "intro", "outro", "intro-slide-speed", "outro-slide-speed", "tiles-in", "tiles-out"},
-                "[effects]");
+    m.knownKeys(effects, "effects");
     image.setByte(f::kStartEffect, effect(m, effects, "start", kStartEffects, image.startEffect()));
     image.setByte(f::kIntroEffect, effect(m, effects, "intro", kIntroEffects, image.introEffect()));
     image.setByte(f::kOutroEffect, effect(m, effects, "outro", kOutroEffects, image.outroEffect()));
@@ -376,7 +389,7 @@ void readPatches(const Manifest& m, std::vector<std::uint8_t>& bytes) {
     if (a == nullptr || !a->is_array_of_tables()) m.fail(*n, "patches are written as [[patch]] tables");
     for (const auto& item : *a) {
         const auto& p = *item.as_table();
-        m.knownKeys(p, {"field", "at", "bytes"}, "[[patch]]");
+        m.knownKeys(p, "patch");
         const auto* fieldNode = p.get("field");
         const auto* bytesNode = p.get("bytes");
         if (fieldNode == nullptr || bytesNode == nullptr) m.fail(item, "a patch needs field and bytes");

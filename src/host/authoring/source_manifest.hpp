@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +38,9 @@ public:
 
     // A sub-table; an empty one when missing.
     const toml::table& table(const toml::table& parent, std::string_view key) const;
-    void knownKeys(const toml::table& t, std::initializer_list<std::string_view> keys, std::string_view where) const;
+    // Fails at the first key the notation does not give this section ("" for the top of the
+    // file), naming the nearest known one.
+    void knownKeys(const toml::table& t, std::string_view section) const;
 
     std::int64_t integer(const toml::node& n, std::int64_t min, std::int64_t max, std::string_view what) const;
     std::int64_t integer(const toml::table& t, std::string_view key, std::int64_t min, std::int64_t max,
@@ -89,6 +90,8 @@ IndexedImage readBitmap(const std::filesystem::path& path);
 // ---------------------------------------------------------------- banner and effects
 
 void writeGeneral(ManifestWriter& out, const player::content::ContentImage& image);
+// The names [effects] takes for "start", "intro" or "outro".
+std::vector<std::string_view> effectNames(std::string_view key);
 void readGeneral(const Manifest& m, const player::content::ContentImage& image);
 
 struct Patch {

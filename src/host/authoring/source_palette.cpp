@@ -121,7 +121,7 @@ void writePaletteSection(ManifestWriter& out) {
 
 std::optional<PaletteSource> readPaletteSection(const Manifest& m) {
     const auto& section = m.table(m.root(), "palette");
-    m.knownKeys(section, {"file", "pin"}, "[palette]");
+    m.knownKeys(section, "palette");
     const auto path = m.file(section, kPaletteFile);
     if (!path) {
         if (const auto* pin = section.get("pin")) m.fail(*pin, "pin needs a palette file: name one with file = \"palette.gpl\"");

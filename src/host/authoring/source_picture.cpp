@@ -26,7 +26,7 @@ void writePictureFile(const std::filesystem::path& folder, const player::content
 void readPicture(const Manifest& m, const player::content::ContentImage& image, const PixelSources& sources,
                  std::vector<std::string>& warnings) {
     const auto& picture = m.table(m.root(), "picture");
-    m.knownKeys(picture, {"file"}, "[picture]");
+    m.knownKeys(picture, "picture");
     if (sources.palette) std::ranges::copy(sources.palette->dac, image.picturePalette().begin());
     const auto path = m.file(picture, kPictureFile);
     if (path && sources.palette) {

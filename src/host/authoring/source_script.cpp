@@ -32,7 +32,7 @@ void writeScrollFile(const std::filesystem::path& folder, const player::content:
 ScriptSource readScroll(const Manifest& m, const player::content::ContentImage& image) {
     ScriptSource source;
     const auto& scroll = m.table(m.root(), "scroll");
-    m.knownKeys(scroll, {"script", "speed", "row", "screen-offset"}, "[scroll]");
+    m.knownKeys(scroll, "scroll");
     const auto speed = static_cast<std::uint16_t>(m.integer(scroll, "speed", 0, 0xFFFF, image.scrollSpeed()));
     image.setScrollSpeed(speed);
     if (scroll.get("row") != nullptr && scroll.get("screen-offset") != nullptr) {

@@ -109,7 +109,8 @@ private:
 
 constexpr std::string_view kManifest = R"(# A starter intro. Preview it with `retrace play FOLDER`, check it with
 # `retrace check FOLDER`, make the content image with `retrace pack FOLDER -o intro.bin`. Every setting below shows its usual value: the one a
-# missing setting takes. Lines starting with # are comments.
+# missing setting takes. Lines starting with # are comments. Every setting, script tag and
+# end screen colour is explained in `man retrace-intro` (docs/retrace-intro.md).
 
 banner = "retrace pack 0.1"       # 32 bytes naming the tool; the player does not read it
 
@@ -170,6 +171,7 @@ constexpr std::string_view kScript =
     R"({# The scroll text, as itself. Tags in braces: faster N, slower N, cycle FIRST END DELAY,}
 {# drop, drop-restore, copy FIRST END DEST, pause FRAMES, restart, # comments. A line break}
 {# is a space, except after a tag. Letters without a glyph in font.png show as blanks.}
+{# Every tag and rule: man retrace-intro.}
 WELCOME TO YOUR NEW INTRO!     {cycle 128 160 1}
 EDIT SCRIPT.TXT, PICTURE.PNG AND FONT.PNG, THEN WATCH IT CHANGE...     {pause 70}
 {faster 2}FASTER...     {slower 2}AND BACK.     {drop}
