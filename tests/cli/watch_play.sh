@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # play SRC --watch in the terminal (tmux): a save that packs starts the show again with it, in
-# the same terminal session; a broken save keeps the show running with the error on the last
-# row; the fix clears it.
+# the same terminal session; a broken save keeps the show running with the error, wrapped at
+# words, over the top rows (the band is at the bottom); the fix clears it.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -25,16 +25,18 @@ cp "$src/intro.toml" "$test_work/good.toml"
 printf '\n[[patch]]\nfield = "picturePalette"\nat = 3\nbytes = "003f00"\n' >> "$src/intro.toml"
 wait_for 15 shows_colour "0;255;0" || fail "the save did not reach the show: $(pane | tail -2)"
 
-# A broken save: the last good show goes on, the error on the last row.
+# A broken save: the last good show goes on, the whole error on the top rows.
 printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
-wait_for 15 pane_has "script.txt:1:8: unknown tag {cylce}" || fail "no error shown: $(pane | tail -2)"
+wait_for 15 pane_has "script.txt:1:8: unknown tag {cylce}" || fail "no error shown: $(pane | head -3)"
+pane | head -1 | grep -q "script.txt:1:8: unknown tag" || fail "the error is not on the top row: $(pane | head -3)"
+[ "$(pane | head -4 | tr -d '\n' | tr -s ' ' | grep -o 'pause, byte values such as {0x41}, and {# comments}')" ] ||
+  fail "the error is not whole, wrapped at words: $(pane | head -4)"
 shows_colour "0;255;0" || fail "the last good show did not go on"
-# A shorter error in its place leaves nothing of the longer one on the row (the longer one was
-# cut at the pane's width with an ellipsis, in the margin beside the picture).
+# A shorter error in its place leaves nothing of the longer one on its rows (the longer one took
+# the margins beside the picture too).
 printf 'HELLO {x\n' > "$src/script.txt"
-wait_for 15 pane_has 'this tag has no closing "}"' || fail "the second error not shown: $(pane | tail -2)"
-last_row=$(pane | tail -1)
-[[ $last_row != *"…"* && $last_row != *"known are"* ]] || fail "the longer error's end is left: $last_row"
+wait_for 15 pane_has 'this tag has no closing "}"' || fail "the second error not shown: $(pane | head -3)"
+if pane_has "known are"; then fail "the longer error's end is left: $(pane | head -3)"; fi
 
 # The fix: the error goes, the show is back.
 printf 'HELLO{restart}\n' > "$src/script.txt"

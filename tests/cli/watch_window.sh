@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # play SRC --watch in a window on a real X server: a save that packs starts the show again in
-# the same window, paused (F2) or not; a broken save shows its error over the bottom of the
-# picture and in the title while the show goes on; the fix clears both, still in the same window.
+# the same window, paused (F2) or not; a broken save shows its error over the picture, away
+# from the band (at the bottom here, so the top), in the title and, whole, on standard error
+# while the show goes on; the fix clears it, still in the same window.
 set -euo pipefail
 retrace=$(realpath "$1")
 # shellcheck source=play_fixture.bash
@@ -42,12 +43,15 @@ same_window || fail "the reload opened another window"
 
 printf 'HELLO {cylce 1 2 3}{restart}\n' > "$src/script.txt"
 wait_for 15 has_window ": broken save" || fail "the title does not say the save is broken; pane: $(pane | tail -3)"
-wait_for 5 pixel_is 637 477 "128,0,0" || fail "no error bar over the picture: $(pixel 637 477)"
+wait_for 5 pixel_is 637 2 "128,0,0" || fail "no error bar over the top of the picture: $(pixel 637 2)"
+pixel_is 637 477 "0,0,255" || fail "the error bar covers the band's rows: $(pixel 637 477)"
 pixel_is 160 200 "255,255,0" || fail "the last good show did not go on"
+pane_has "retrace: $src/script.txt:1:8: unknown tag {cylce}: known are restart" ||
+  fail "the error is not on standard error: $(pane | tail -3)"
 
 printf 'HELLO{restart}\n' > "$src/script.txt"
 wait_for 15 has_window || fail "the title still says the save is broken: $(xdotool getwindowname "$first" 2>&1); pane: $(pane | tail -3)"
-wait_for 5 pixel_is 637 477 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 477)"
+wait_for 5 pixel_is 637 2 "0,0,255" || fail "the error bar stayed after the fix: $(pixel 637 2)"
 wait_for 5 pixel_is 160 200 "255,255,0" || fail "no show after the fix: $(pixel 160 200)"
 same_window || fail "the fix opened another window"
 

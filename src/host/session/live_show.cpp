@@ -17,11 +17,13 @@ RunOutcome runLiveShow(std::span<const std::uint8_t, player::content::kImageSize
         }
         RunSetup setup = liveRunSetup(host, host, *keys, options.console);
         setup.started = [&host](machine::Machine& m) { host.beginRun(m); };
-        setup.afterFrame = [&host, &options](const machine::Machine& m, std::uint64_t frame) {
-            std::string status;
+        SourcesStatus band;
+        band.setBand(std::span<const std::uint8_t, player::content::kImageSize>(current));
+        setup.afterFrame = [&host, &options, &band](const machine::Machine& m, std::uint64_t frame) {
+            SourcesStatus status = band;
             if (options.reload != nullptr) {
                 if (options.reload->restart()) host.requestRestart(Restart::Reload);
-                status = options.reload->status();
+                status.text = options.reload->status();
             }
             host.frameDone(m, frame, std::move(status));
         };

@@ -13,6 +13,7 @@
 
 #include "host/session/key_script.hpp"
 #include "host/session/runner.hpp"
+#include "host/session/sources_status.hpp"
 #include "machine/host_interfaces.hpp"
 #include "player/content/content_image.hpp"
 
@@ -24,7 +25,7 @@ namespace retrace::host {
 
 // A live show that starts again with new content (play --watch). Both are called on the show's
 // thread after each frame: when restart() is true the show starts again, in the same window or
-// terminal, on image(); status() is a line to show over the picture while it is not empty.
+// terminal, on image(); status() is text to show over the picture while it is not empty.
 struct LiveReload {
     std::function<bool()> restart;
     std::function<std::string()> status;
@@ -40,8 +41,8 @@ public:
     // Before each run: the host keeps the PC to stop it, and its retraces count from 0 again.
     virtual void beginRun(machine::Machine& pc) = 0;
     // After each frame (after frameCompleted, before that frame's keys), with the PC as it
-    // stands then and the status line of the sources (empty: none).
-    virtual void frameDone(const machine::Machine& pc, std::uint64_t frame, std::string status) = 0;
+    // stands then and the status of the sources (its text empty: none).
+    virtual void frameDone(const machine::Machine& pc, std::uint64_t frame, SourcesStatus status) = 0;
     // Ends the run at its next retrace to start again.
     virtual void requestRestart(Restart why) = 0;
     // After a run the program did not end: whether to start again, and the request forgotten.

@@ -168,10 +168,13 @@ public:
     }
     void waitForRetrace(std::uint64_t n) override { clock_.waitForRetrace(n); }
 
-    // The status is a line over the picture's last row; empty for none.
-    void frameDone(const machine::Machine&, std::uint64_t, std::string status) override {
+    // The status is text over the picture's top or bottom rows, away from the band; said on
+    // standard error too where that is not this terminal.
+    void frameDone(const machine::Machine&, std::uint64_t, SourcesStatus status) override {
         std::lock_guard lock(mutex_);
-        if (status != status_) statusChanged_ = true;
+        if (status.text == status_.text && status.onTop() == status_.onTop()) return;
+        if (status.text != status_.text && ::isatty(STDERR_FILENO) == 0) reportStatus(status.text);
+        statusChanged_ = true;
         status_ = std::move(status);
     }
 
@@ -197,8 +200,9 @@ private:
     void draw() {
         Layout layout = tty_.layout();
         std::vector<Cell> shown;
-        std::string status;
-        bool statusRowStale = false;
+        SourcesStatus status;
+        bool statusStale = false;
+        std::vector<int> statusRows;  // the terminal rows the status was written on
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -208,8 +212,8 @@ private:
                 fresh_ = false;
                 status = status_;
                 if (statusChanged_) {
-                    shown.clear();  // the row under the old status is drawn again
-                    statusRowStale = true;
+                    shown.clear();  // the rows under the old status are drawn again
+                    statusStale = true;
                 }
                 statusChanged_ = false;
             }
@@ -219,20 +223,27 @@ private:
                 shown.clear();
                 out = "\x1b[0m\x1b[2J";
             }
-            if (statusRowStale) {
-                // The row is cleared whole: a shorter status leaves nothing of a longer one in the
-                // margins beside the picture, which the cells below do not cover.
-                out += fmt::format("\x1b[{};1H\x1b[0m\x1b[2K", std::max(1, layout.rows));
-                statusRowStale = false;
+            if (statusStale) {
+                // The rows are cleared whole: a shorter status leaves nothing of a longer one in
+                // the margins beside the picture, which the cells below do not cover.
+                for (const int row : statusRows) out += fmt::format("\x1b[{};1H\x1b[0m\x1b[2K", row);
+                statusRows.clear();
+                statusStale = false;
             }
             auto cells = sampleFrame(front_.data(), layout);
             out += drawCells(cells, shown, layout);
-            if (!status.empty()) {
-                // Written over the last row after every frame, cut to the terminal's width; the
-                // row is drawn again when it goes.
-                const auto width = static_cast<std::size_t>(std::max(1, layout.columns));
-                const std::string line = status.size() <= width ? status : status.substr(0, width - 1) + "\u2026";
-                out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", std::max(1, layout.rows), line);
+            if (!status.text.empty()) {
+                // Written after every frame over the top or bottom rows, away from the band,
+                // wrapped at the terminal's width; the rows are drawn again when it goes.
+                const int height = std::max(1, layout.rows);
+                const auto rows = wrapWords(status.text, static_cast<std::size_t>(std::max(1, layout.columns)),
+                                            static_cast<std::size_t>(std::max(1, height / 4)), "\u2026");
+                const int first = status.onTop() ? 1 : height - static_cast<int>(rows.size()) + 1;
+                statusRows.clear();
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    statusRows.push_back(first + static_cast<int>(i));
+                    out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", statusRows.back(), rows[i]);
+                }
             }
             writeAll(tty_.fd(), out);
             shown = std::move(cells);
@@ -248,7 +259,7 @@ private:
     std::vector<std::uint8_t> back_, front_;
     bool fresh_ = false;
     bool stop_ = false;
-    std::string status_;
+    SourcesStatus status_;
     bool statusChanged_ = false;
     std::thread writer_;
 };

@@ -98,44 +98,25 @@ double cpuSeconds() {
     return secs(use.ru_utime) + secs(use.ru_stime);
 }
 
-// The error bar's shape: at most three rows of 80 characters, so most of the picture shows.
+// The error bar's shape: at most six rows of 80 characters, so most of the picture shows.
 constexpr std::size_t kStatusColumns = kFrameWidth / 8;
-constexpr std::size_t kStatusRows = 3;
+constexpr std::size_t kStatusRows = 6;
 
 }  // namespace
 
 std::vector<std::string> statusRows(std::string_view text) {
-    std::vector<std::string> rows(1);
-    bool cut = false;
-    for (const char c : text) {
-        if (c == '\n' || rows.back().size() == kStatusColumns) {
-            if (rows.size() == kStatusRows) {
-                cut = true;
-                break;
-            }
-            rows.emplace_back();
-            if (c == '\n') continue;
-        }
-        const auto ch = static_cast<unsigned char>(c);
-        rows.back() += ch >= 0x20 && ch < 0x7F ? c : '?';
-    }
-    if (cut) {
-        auto& last = rows.back();
-        if (last.size() == kStatusColumns) last.pop_back();
-        last += kEllipsis;
-    }
-    while (rows.size() > 1 && rows.back().empty()) rows.pop_back();
-    return rows;
+    return wrapWords(text, kStatusColumns, kStatusRows, std::string_view(&kEllipsis, 1));
 }
 
 namespace {
 
-// A status bar over the bottom of a frame: white on dark red in the text mode's 8x16 font.
-// The frame itself is left as it is.
-void drawStatus(std::vector<std::uint32_t>& pixels, std::string_view text) {
-    const auto rows = statusRows(text);
-    const int top = kFrameHeight - static_cast<int>(rows.size()) * 16;
-    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(top) * kFrameWidth, pixels.end(), 0x800000u);
+// A status bar over the top or the bottom of a frame, away from the band: white on dark red in
+// the text mode's 8x16 font. The frame itself is left as it is.
+void drawStatus(std::vector<std::uint32_t>& pixels, const SourcesStatus& status) {
+    const auto rows = statusRows(status.text);
+    const int height = static_cast<int>(rows.size()) * 16;
+    const int top = status.onTop() ? 0 : kFrameHeight - height;
+    std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(top) * kFrameWidth, height * kFrameWidth, 0x800000u);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         drawText(pixels, kFrameWidth, 0, top + static_cast<int>(r) * 16, rows[r], 0xFFFFFFu);
     }
@@ -198,13 +179,15 @@ public:
 
     // After the frame: the player's state and the reload's status that go with it. The frame is
     // handed to the window only now, so it never shows with another frame's state.
-    void frameDone(const machine::Machine& pc, std::uint64_t frame, std::string status) override {
+    void frameDone(const machine::Machine& pc, std::uint64_t frame, SourcesStatus status) override {
         InspectorState state = readInspector(pc, frame);
         {
             std::lock_guard lock(mutex_);
             std::swap(completing_, back_);
             backNumber_ = completingNumber_;
             backState_ = std::move(state);
+            // The whole text on standard error too: the bar may cut it.
+            if (status.text != status_.text) reportStatus(status.text);
             status_ = std::move(status);
             fresh_ = true;
         }
@@ -237,7 +220,7 @@ public:
 
     // ---- window thread ----
     // Swaps the newest frame and its state in; false when none came since the last call.
-    bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number, InspectorState& state, std::string& status) {
+    bool takeFrame(std::vector<std::uint32_t>& into, std::uint64_t& number, InspectorState& state, SourcesStatus& status) {
         eventPending_ = false;
         std::lock_guard lock(mutex_);
         if (!fresh_) return false;
@@ -310,7 +293,7 @@ private:
     Restart restart_ = Restart::None;
     std::vector<std::uint32_t> back_;  // 0x00RRGGBB
     InspectorState backState_;
-    std::string status_;
+    SourcesStatus status_;
     bool fresh_ = false;
     std::uint64_t backNumber_ = 0;
     std::deque<std::uint8_t> keys_;
@@ -492,7 +475,7 @@ public:
         if (!show_.takeFrame(front_, frontNumber_, frontState_, status_)) return false;
         paused_ = show_.paused();  // new sources end a pause
         updateTitle();
-        if (status_.empty()) {
+        if (status_.text.empty()) {
             SDL_UpdateTexture(w_.texture, nullptr, front_.data(), kFrameWidth * 4);
         } else {
             overlaid_ = front_;
@@ -519,7 +502,7 @@ public:
 private:
     void updateTitle() {
         std::string title = options_.title;
-        if (!status_.empty()) title += ": broken save";
+        if (!status_.text.empty()) title += ": broken save";
         if (paused_) title += " (paused)";
         if (title != shownTitle_) SDL_SetWindowTitle(w_.window, title.c_str());
         shownTitle_ = title;
@@ -566,7 +549,7 @@ private:
     InspectorState frontState_;
     std::vector<std::uint32_t> overlaid_;
     std::vector<std::uint32_t> panel_;
-    std::string status_;
+    SourcesStatus status_;
     std::string shownTitle_;
     bool inspecting_ = false;
     bool paused_ = false;

@@ -50,8 +50,8 @@ struct WindowResult {
     int signal = 0;       // that signal, if one came
 };
 
-// The status bar's rows: at most 3 of 80 characters, broken at line ends; a longer text is cut
-// with an ellipsis, drawn for the character \x01.
+// The status bar's rows: at most 6 of 80 characters, broken at spaces and line ends; a longer
+// text is cut with an ellipsis, drawn for the character \x01.
 std::vector<std::string> statusRows(std::string_view text);
 
 // True when the environment names a display server to open a window on.

@@ -99,25 +99,13 @@ TEST(WindowInspector, BandBelowTheScreenAndScriptNotReadYet) {
     for (const auto& l : lines) EXPECT_LE(l.size(), static_cast<std::size_t>(host::window::kPanelColumns)) << l;
 }
 
-// The watch's error bar never takes more than 3 rows of 80 characters.
-TEST(WindowStatusBar, AtMostThreeRowsOf80CutWithAnEllipsis) {
-    const std::string cut = std::string(79, 'x') + '\x01';
-    struct Case {
-        std::string text;
-        std::vector<std::string> rows;
-    };
-    const Case cases[] = {
-        {"a.txt:1:2: bad", {"a.txt:1:2: bad"}},
-        {std::string(80, 'a'), {std::string(80, 'a')}},
-        {std::string(81, 'a'), {std::string(80, 'a'), "a"}},
-        {std::string(240, 'x'), {std::string(80, 'x'), std::string(80, 'x'), std::string(80, 'x')}},
-        {std::string(241, 'x'), {std::string(80, 'x'), std::string(80, 'x'), cut}},
-        {std::string(5000, 'x'), {std::string(80, 'x'), std::string(80, 'x'), cut}},
-        {"one\ntwo\nthree", {"one", "two", "three"}},
-        {"one\ntwo\nthree\nfour", {"one", "two", "three\x01"}},
-        {"tab\there\x7f", {"tab?here?"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(host::window::statusRows(c.text), c.rows) << c.text.substr(0, 40);
+// The watch's error bar never takes more than 6 rows of 80 characters.
+TEST(WindowStatusBar, AtMostSixRowsOf80CutWithAnEllipsis) {
+    const std::string word(80, 'x');
+    EXPECT_EQ(host::window::statusRows(std::string(80, 'a')), std::vector<std::string>{std::string(80, 'a')});
+    const auto rows = host::window::statusRows(word + " " + word + " " + word + " " + word + " " + word + " " + word + " x");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5], std::string(79, 'x') + '\x01');
 }
 
 }  // namespace

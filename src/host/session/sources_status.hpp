@@ -1,0 +1,35 @@
+// What the live show says of its sources over the picture (play --watch): the error of a save
+// that did not pack, and where the running show's band lies, so that the text stays off it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/content/content_image.hpp"
+
+namespace retrace::host {
+
+struct SourcesStatus {
+    std::string text;  // empty: nothing to say
+    int bandTop = 0;   // the picture rows the band takes, bandTop..bandEnd-1
+    int bandEnd = 0;
+
+    // The band of the image the show runs.
+    void setBand(std::span<const std::uint8_t, player::content::kImageSize> image);
+    // The text goes over the top of the picture when the band lies in its lower half.
+    [[nodiscard]] bool onTop() const { return bandTop + bandEnd > 200; }
+};
+
+// The text in rows of at most `columns` bytes, broken at spaces (a word longer than a row is
+// broken where the row ends) and at line breaks; at most maxRows of them, the last ending in
+// `ellipsis` when the text does not fit. Bytes outside printable ASCII show as '?'.
+std::vector<std::string> wrapWords(std::string_view text, std::size_t columns, std::size_t maxRows,
+                                   std::string_view ellipsis);
+
+// Says a new status on standard error, whole, as "retrace: TEXT" (nothing for an empty one).
+void reportStatus(std::string_view text);
+
+}  // namespace retrace::host
