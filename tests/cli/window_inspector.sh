@@ -77,6 +77,20 @@ wait_for 10 goes_on || fail "the show did not go on after F2 (frame $running)"
 press Tab
 wait_for 5 width_is 640 || fail "Tab: the window is $(width) wide, not 640"
 
+# F6: fast forward (8 frames for one); 300 frames on within 3 s, which take 4.3 s at the show's
+# own speed. F6 again goes back to it; F7 is slow motion, and again back.
+press F6
+wait_for 5 has_window " \\(fast forward\\)" || fail "F6: the title does not say fast forward"
+from=$(shoot)
+fast() { running=$(shoot); [ "$running" -ge $((from + 300)) ]; }
+wait_for 3 fast || fail "F6: from frame $from only to $running in 3 s"
+press F6
+wait_for 5 has_window || fail "F6 again: the title still says fast forward"
+press F7
+wait_for 5 has_window " \\(slow motion\\)" || fail "F7: the title does not say slow motion"
+press F7
+wait_for 5 has_window || fail "F7 again: the title still says slow motion"
+
 # F4: the show starts again from its first frame, in the same window. Past frame 300 first, so
 # that a shot soon after the restart tells the new run from the old.
 far_on() { running=$(shoot); [ "$running" -ge 300 ]; }
@@ -90,5 +104,5 @@ still_running || fail "an inspector key ended the show: $(pane | tail -3)"
 press Escape
 wait_for 15 pane_has "EXIT=0" || fail "Esc did not end the show: $(pane | tail -3)"
 grep -q "esc@" "$test_work/keys.txt" || fail "the key log lacks Esc: $(cat "$test_work/keys.txt")"
-if grep -Eiq "f[1-4]|tab|f12" "$test_work/keys.txt"; then fail "inspector keys reached the show: $(cat "$test_work/keys.txt")"; fi
+if grep -Eiq "f[1-7]|tab|f12" "$test_work/keys.txt"; then fail "inspector keys reached the show: $(cat "$test_work/keys.txt")"; fi
 echo "window inspector: ok"

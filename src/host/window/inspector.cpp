@@ -19,7 +19,8 @@ namespace field = player::content::field;
 using player::content::kScriptSize;
 
 constexpr std::size_t kShownCycles = 8;
-constexpr int kDacRow = 23;   // the strip's first text row
+constexpr int kDacRow = 23;   // the DAC's ruler row; its four strips take the next four
+constexpr int kDacLeft = 32;  // the strips' left edge, after their numbers
 constexpr int kHelpRow = 28;  // the keys' row
 constexpr std::uint32_t kText = 0xC0C0C0;
 constexpr std::uint32_t kBackground = 0x101018;
@@ -165,21 +166,23 @@ void drawInspector(const InspectorState& s, bool paused, std::vector<std::uint32
     const auto lines = inspectorLines(s, paused);
     for (std::size_t r = 0; r < lines.size() && static_cast<int>(r) < kDacRow; ++r) text(static_cast<int>(r), lines[r], kText);
 
-    // The DAC: four strips of 64 colours, 5x8 pixels each.
-    text(kDacRow, "DAC", kText);
+    // The DAC: four strips of 64 colours, 4x16 pixels each, under a ruler of positions within a
+    // strip and each beside its first colour's number.
+    text(kDacRow, fmt::format("DAC{:>{}}{:<8}{:<8}{:<8}{}", "", kDacLeft / 8 - 3, 0, 16, 32, 48), kText);
+    for (int strip = 0; strip < 4; ++strip) text(kDacRow + 1 + strip, fmt::format("{:>3}", 64 * strip), kText);
     for (int c = 0; c < 256; ++c) {
         const auto eight = [&](int k) {
             return std::uint32_t{machine::dacTo8(s.dac[static_cast<std::size_t>(3 * c + k)] & 63)};
         };
         const std::uint32_t rgb = eight(0) << 16 | eight(1) << 8 | eight(2);
-        const int x0 = (c % 64) * 5;
-        const int y0 = (kDacRow + 1) * 16 + (c / 64) * 8;
-        for (int y = 0; y < 8; ++y) {
-            std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>((y0 + y) * kPanelWidth + x0), 5, rgb);
+        const int x0 = kDacLeft + (c % 64) * 4;
+        const int y0 = (kDacRow + 1 + c / 64) * 16;
+        for (int y = 0; y < 16; ++y) {
+            std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>((y0 + y) * kPanelWidth + x0), 4, rgb);
         }
     }
     text(kHelpRow, "F1 hide   F2 pause   F3 step", kText);
-    text(kHelpRow + 1, "F4 restart", kText);
+    text(kHelpRow + 1, "F4 restart   F6 fast   F7 slow", kText);
 }
 
 }  // namespace retrace::host::window

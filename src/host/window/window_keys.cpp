@@ -15,6 +15,8 @@ const WindowKey kKeys[] = {
     {{{{SDL_SCANCODE_F2}, {}}}, "F2", WindowAction::Pause, false, "pause or go on"},
     {{{{SDL_SCANCODE_F3}, {}}}, "F3", WindowAction::Step, true, "one frame on while paused (held: frame after frame)"},
     {{{{SDL_SCANCODE_F4}, {}}}, "F4", WindowAction::Restart, false, "start the show again"},
+    {{{{SDL_SCANCODE_F6}, {}}}, "F6", WindowAction::Fast, false, "fast forward, 8 times the speed, or back to it"},
+    {{{{SDL_SCANCODE_F7}, {}}}, "F7", WindowAction::Slow, false, "slow motion, a quarter of the speed, or back to it"},
     {{{{SDL_SCANCODE_F11}, {SDL_SCANCODE_RETURN, kAlt}}}, "F11, Alt+Enter", WindowAction::Fullscreen, false,
      "switch fullscreen"},
     {{{{SDL_SCANCODE_F12}, {SDL_SCANCODE_F5, kCtrl}}}, "F12, Ctrl+F5", WindowAction::Screenshot, false,

@@ -16,7 +16,7 @@
 
 namespace retrace::host::window {
 
-enum class WindowAction : std::uint8_t { Inspector, Pause, Step, Restart, Fullscreen, Screenshot };
+enum class WindowAction : std::uint8_t { Inspector, Pause, Step, Restart, Fast, Slow, Fullscreen, Screenshot };
 
 struct KeyChord {
     SDL_Scancode key = SDL_SCANCODE_UNKNOWN;

@@ -122,6 +122,8 @@ void drawStatus(std::vector<std::uint32_t>& pixels, const SourcesStatus& status)
     }
 }
 
+enum class Pace : std::uint8_t { Normal, Fast, Slow };
+
 // The PC's side: takes frames and the player's state and hands out keys on the PC's thread,
 // and paces it; the window's thread takes the newest frame, queues keys, pauses, steps and
 // restarts the show.
@@ -137,9 +139,11 @@ public:
     void beginRun(machine::Machine& pc) override {
         pc_ = &pc;
         clock_ = machine::WallClock{};
+        eighths_ = 0;
     }
 
-    void waitForRetrace(std::uint64_t n) override {
+    // The frame number is not needed: the pace decides when each frame is due.
+    void waitForRetrace(std::uint64_t /*frame*/) override {
         {
             std::unique_lock lock(mutex_);
             if (paused_ && steps_ == 0) {
@@ -159,8 +163,11 @@ public:
             }
             if (steps_ > 0) --steps_;
             stopIfAsked();
+            // The wall clock is kept in eighths of a frame, so that the pace may change at any
+            // frame: 8 a frame as the show runs, 1 fast forward, 32 in slow motion.
+            eighths_ += pace_ == Pace::Fast ? 1 : pace_ == Pace::Slow ? 32 : 8;
         }
-        clock_.waitForRetrace(n);
+        clock_.waitForRetrace(eighths_ / 8);
     }
 
     void frameCompleted(const machine::Frame& frame) override {
@@ -235,6 +242,12 @@ public:
         std::lock_guard lock(mutex_);
         keys_.insert(keys_.end(), codes.begin(), codes.end());
     }
+    // Fast forward or slow motion, or back to the show's own speed; the pace now.
+    Pace togglePace(Pace wanted) {
+        std::lock_guard lock(mutex_);
+        pace_ = pace_ == wanted ? Pace::Normal : wanted;
+        return pace_;
+    }
     bool togglePause() {
         std::lock_guard lock(mutex_);
         paused_ = !paused_;
@@ -282,12 +295,14 @@ private:
     std::atomic<bool> eventPending_{false};
     machine::Machine* pc_ = nullptr;  // used on the PC's thread only
     machine::WallClock clock_;        // likewise
+    std::uint64_t eighths_ = 0;       // likewise: the wall clock's time, in eighths of a frame
     std::function<bool()> reloadWanted_;  // likewise
     std::vector<std::uint32_t> completing_;  // likewise: the frame until its state is read
     std::uint64_t completingNumber_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    Pace pace_ = Pace::Normal;
     bool paused_ = false;
     int steps_ = 0;
     Restart restart_ = Restart::None;
@@ -456,6 +471,11 @@ public:
                 if (inspecting_) drawPanel();
                 return true;
             case WindowAction::Step: show_.step(); return false;
+            case WindowAction::Fast:
+            case WindowAction::Slow:
+                pace_ = show_.togglePace(*verdict.action == WindowAction::Fast ? Pace::Fast : Pace::Slow);
+                updateTitle();
+                return false;
             case WindowAction::Restart:
                 show_.restart();
                 paused_ = false;
@@ -503,6 +523,7 @@ private:
     void updateTitle() {
         std::string title = options_.title;
         if (!status_.text.empty()) title += ": broken save";
+        if (pace_ != Pace::Normal) title += pace_ == Pace::Fast ? " (fast forward)" : " (slow motion)";
         if (paused_) title += " (paused)";
         if (title != shownTitle_) SDL_SetWindowTitle(w_.window, title.c_str());
         shownTitle_ = title;
@@ -552,6 +573,7 @@ private:
     SourcesStatus status_;
     std::string shownTitle_;
     bool inspecting_ = false;
+    Pace pace_ = Pace::Normal;
     bool paused_ = false;
     bool haveFrame_ = false;
     std::vector<SteadyClock::time_point> presented_;
