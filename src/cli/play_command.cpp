@@ -1,5 +1,6 @@
 // retrace play FILE, and retrace with no command: plays an intro in a window, or in the
 // terminal where there is no display, then shows the end screen on the terminal.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/commands.hpp"
 #include "cli/source_options.hpp"
 #include "cli/process_io.hpp"
+#include "host/authoring/check.hpp"
 #include "host/authoring/live_sources.hpp"
 #include "host/builtin/builtin_intro.hpp"
 #include "host/bundle/bundle.hpp"
@@ -41,6 +43,7 @@ struct PlayArgs {
     std::string shots;     // where the window's screenshot key writes
     bool watch = false;    // a source folder, packed again on every save
     bool dialog = false;   // failures shown in a dialog too (started from a desktop)
+    std::string from;      // where to start showing: a frame, or script.txt:LINE
     host::authoring::PackOptions sources;
 };
 
@@ -62,6 +65,10 @@ void addPlayOptions(CLI::App& app, PlayArgs& args) {
                    "When the show ends, record it from its keys to this output as record -o does (its format "
                    "from the name), headless, with 2 s of the end screen")
         ->type_name(kPathType);
+    app.add_option("--from", args.from,
+                   "Start showing at this frame (a number) or, for a source folder, at a line of its script "
+                   "(script.txt:LINE): the show runs there unpaced first, at every start (F4, a save with --watch)")
+        ->check(nonEmptyName());
     app.add_flag("--dialog", args.dialog,
                  "Also show a failure in a dialog box when standard error is no terminal (for launchers such as the "
                  "desktop entry)");
@@ -85,9 +92,39 @@ void recordSession(ImageSpan image, const std::string& out, const host::KeyLog& 
     host::record::record(image, request);
 }
 
+// Where --from starts the show: a frame, or a line of the script (checked against the image's
+// script map: a line the show never reads is refused).
+std::optional<host::SeekTarget> seekTarget(const PlayArgs& args, ImageSpan image, const host::ScriptMap* script) {
+    if (args.from.empty()) return std::nullopt;
+    host::SeekTarget seek;
+    const auto colon = args.from.rfind(':');
+    const std::string number = colon == std::string::npos ? args.from : args.from.substr(colon + 1);
+    const bool digits = !number.empty() && number.size() <= 9 && std::ranges::all_of(number, [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        throw CLI::ValidationError("--from", fmt::format("{}: give a frame (a number) or script.txt:LINE", args.from));
+    }
+    if (colon == std::string::npos) {
+        seek.frame = std::stoull(number);
+        if (*seek.frame >= host::kSeekLimit) {
+            throw CLI::ValidationError("--from", fmt::format("{}: at most frame {} (an hour)", args.from, host::kSeekLimit - 1));
+        }
+        return seek;
+    }
+    if (script == nullptr) throw host::InputError(fmt::format("--from {}: a line of the script needs a source folder", args.from));
+    seek.scriptLine = std::stoi(number);
+    const auto byte = script->firstByteFrom(*seek.scriptLine);
+    const auto pass = host::authoring::walkScript(ImageSpan(image).subspan(player::content::field::kScrollScript,
+                                                                           player::content::kScriptSize));
+    if (!byte || (pass.restartFound && *byte > pass.restartAt)) {
+        throw host::InputError(fmt::format("--from {}: the show never reads line {} of {}{}", args.from, *seek.scriptLine,
+                                           script->file, byte ? ": it comes after the first {restart}" : ""));
+    }
+    return seek;
+}
+
 // With a live reload, the show starts again in its window or terminal on every new image.
 int play(ImageSpan image, const std::string& title, const std::string& name, const PlayArgs& args,
-         const host::LiveReload* reload = nullptr) {
+         const host::LiveReload* reload = nullptr, const host::ShowSources* sources = nullptr) {
     std::error_code ec;
     if (!args.shots.empty() && !std::filesystem::is_directory(args.shots, ec)) {
         throw host::InputError(fmt::format("{}: not a folder (--shots)", args.shots));
@@ -117,6 +154,7 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
         if (!args.saveKeys.empty()) saveKeys(args.saveKeys, keyLog);
     };
     request.reload = reload;
+    request.sources = sources;
     const int exitCode = host::playIntro(image, request);
     if (!args.record.empty()) {
         if (!ended) throw host::InputError("play: the show did not end: nothing recorded");
@@ -128,9 +166,22 @@ int play(ImageSpan image, const std::string& title, const std::string& name, con
 }
 
 int playFile(const std::string& file, const PlayArgs& args) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        // A source folder: the show can say its script's place in the sources' terms.
+        const auto packed = host::authoring::packForShow(file, args.sources);
+        const ImageSpan image(packed.image.data(), packed.image.size());
+        const auto script = host::authoring::scriptMapOf(packed);
+        host::ShowSources sources{[script] { return script; }, seekTarget(args, image, script.get())};
+        const auto name = std::filesystem::path(file).lexically_normal().filename().string();
+        const std::string shown = name.empty() || name == "." ? std::filesystem::current_path().filename().string() : name;
+        return play(image, fmt::format("retrace: {}", shown), host::outputStem(shown), args, nullptr, &sources);
+    }
     const auto found = host::resolveImage(file, {}, args.sources);
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    return play(ImageSpan(found.bytes.data(), found.bytes.size()), title, found.name, args);
+    const ImageSpan image(found.bytes.data(), found.bytes.size());
+    const host::ShowSources sources{nullptr, seekTarget(args, image, nullptr)};
+    return play(image, title, found.name, args, nullptr, &sources);
 }
 
 // play SRC --watch: the show starts again, in the same window or terminal, whenever a save
@@ -143,7 +194,9 @@ int playWatching(const PlayArgs& args) {
     const auto title = fmt::format("retrace: {}", std::filesystem::path(args.file).filename().string());
     const auto name = host::outputStem(std::filesystem::path(args.file).lexically_normal().filename().string());
     const std::vector<std::uint8_t> first = live.image();
-    return play(ImageSpan(first.data(), first.size()), title, name, args, &reload);
+    const ImageSpan image(first.data(), first.size());
+    const host::ShowSources sources{[&live] { return live.scriptMap(); }, seekTarget(args, image, live.scriptMap().get())};
+    return play(image, title, name, args, &reload, &sources);
 }
 
 std::string executableName() {
@@ -180,9 +233,12 @@ Action addDefaultPlay(CLI::App& app) {
         if (args->dialog) reportFailuresInDialog();
         if (file->count() > 0) return playFile(args->file, *args);
         if (const auto bundled = host::selfBundledImage()) {
-            return play(ImageSpan(bundled->data(), bundled->size()), executableName(), executableName(), *args);
+            const ImageSpan image(bundled->data(), bundled->size());
+            const host::ShowSources sources{nullptr, seekTarget(*args, image, nullptr)};
+            return play(image, executableName(), executableName(), *args, nullptr, &sources);
         }
-        return play(host::builtinIntro(), "retrace", "retrace", *args);
+        const host::ShowSources sources{nullptr, seekTarget(*args, host::builtinIntro(), nullptr)};
+        return play(host::builtinIntro(), "retrace", "retrace", *args, nullptr, &sources);
     };
 }
 

@@ -124,6 +124,9 @@ cases=$(cat <<'EOF'
 1 | standard output: write failed: No space left on device | info show.img >/dev/full
 1 | standard output: write failed: Bad file descriptor     | info show.img >&-
 1 | standard output: write failed: No space left on device | --help >/dev/full
+2 | --from: abc: give a frame (a number) or script.txt:LINE | play show.img --from abc
+2 | --from: 252000: at most frame 251999 (an hour) | play show.img --from 252000
+1 | --from script.txt:3: a line of the script needs a source folder | play show.img --from script.txt:3
 EOF
 )
 

@@ -35,6 +35,10 @@ grep -q "edited/picture.png: pixel 3,4 is #ff00ff, a colour edited/palette.gpl d
 grep -q "^warning: edited/picture.png: 1 colour not in edited/palette.gpl took the nearest" check.out ||
   fail "--quantize did not warn: $(cat check.out)"
 
+# --from a line the show never reads (after its first {restart}) is refused before the show.
+if "$retrace" play mine --from script.txt:99 2> err.out; then fail "--from an unread line played"; fi
+grep -q "^retrace: --from script.txt:99: the show never reads line 99 of script.txt" err.out || fail "--from: $(cat err.out)"
+
 if "$retrace" new mine 2> err.out; then fail "new wrote into a folder of sources"; fi
 grep -q "mine: the folder is not empty" err.out || fail "new error: $(cat err.out)"
 

@@ -25,9 +25,13 @@ constexpr std::chrono::milliseconds kQuiet{80};
 
 LiveSources::LiveSources(std::filesystem::path folder, const PackOptions& options)
     : folder_(std::move(folder)), options_(options) {
-    auto first = packIfSources(folder_, options_);
-    if (!first) throw InputError(fmt::format("{}: --watch takes a source folder", folder_.string()));
-    image_ = std::move(*first);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) {
+        throw InputError(fmt::format("{}: --watch takes a source folder", folder_.string()));
+    }
+    auto first = packForShow(folder_, options_);
+    script_ = scriptMapOf(first);
+    image_ = std::move(first.image);
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) throw InputError(fmt::format("{}: cannot watch for changes: {}", folder_.string(), std::strerror(errno)));
     followFolder();
@@ -76,14 +80,16 @@ bool LiveSources::repack() {
     pending_ = false;
     ++packs_;
     try {
-        auto packed = packIfSources(folder_, options_);
-        if (!packed) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder_, ec)) {
             error_ = fmt::format("{}: the folder is gone", folder_.string());
             return false;
         }
+        auto packed = packForShow(folder_, options_);
         error_.clear();
-        if (*packed == image_) return false;
-        image_ = std::move(*packed);
+        script_ = scriptMapOf(packed);  // taken when the next run starts
+        if (packed.image == image_) return false;
+        image_ = std::move(packed.image);
         return true;
     } catch (const InputError& e) {
         error_ = e.what();

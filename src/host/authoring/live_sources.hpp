@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     ~LiveSources();
 
     [[nodiscard]] const std::vector<std::uint8_t>& image() const { return image_; }
+    // Where the image's script came from.
+    [[nodiscard]] std::shared_ptr<const ScriptMap> scriptMap() const { return script_; }
     // Reads the changes waiting; once the folder has been quiet for a moment after one, packs
     // again. True when a new image took the old one's place.
     bool poll();
@@ -48,6 +51,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::vector<std::uint8_t> image_;
+    std::shared_ptr<const ScriptMap> script_;
     std::string error_;
     bool pending_ = false;
     int packs_ = 0;

@@ -219,14 +219,27 @@ std::vector<std::uint8_t> packSources(const fs::path& folderOrManifest, const Pa
 std::optional<std::vector<std::uint8_t>> packIfSources(const fs::path& path, const PackOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) return std::nullopt;
-    auto packed = packSourcesWithPlaces(path, options);
+    return packForShow(path, options).image;
+}
+
+PackedSources packForShow(const fs::path& folder, const PackOptions& options) {
+    auto packed = packSourcesWithPlaces(folder, options);
     if (!packed.brokenLimits.empty() && !packed.keepBrokenLimits) {
         throw InputError(packed.brokenLimits.size() == 1
                              ? packed.brokenLimits.front()
                              : fmt::format("{} (and {} more limits broken: `retrace check` lists them)",
                                            packed.brokenLimits.front(), packed.brokenLimits.size() - 1));
     }
-    return std::move(packed.image);
+    return packed;
+}
+
+std::shared_ptr<const ScriptMap> scriptMapOf(const PackedSources& packed) {
+    if (packed.scriptFile.empty()) return nullptr;
+    auto map = std::make_shared<ScriptMap>();
+    map->file = fs::path(packed.scriptFile).filename().string();
+    for (const auto& p : packed.scriptPlaces) map->places.push_back({p.line, p.column});
+    map->lines = textLines(packed.scriptText);
+    return map;
 }
 
 PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const PackOptions& options) {
@@ -255,6 +268,7 @@ PackedSources packSourcesWithPlaces(const fs::path& folderOrManifest, const Pack
         result.keepBrokenLimits = result.keepBrokenLimits || n->value_or(false);
     }
     result.scriptFile = std::move(script.file);
+    result.scriptText = std::move(script.text);
     result.scriptPlaces = std::move(script.places);
     result.inputs.push_back(manifestPath);
     for (const auto& [table, fallback] : {std::pair{"palette", kPaletteFile}, std::pair{"picture", kPictureFile}, std::pair{"font", kFontFile},

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/authoring/text_input.hpp"
+#include "host/session/script_map.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host::authoring {
@@ -45,6 +47,7 @@ std::vector<std::uint8_t> packSources(const std::filesystem::path& folderOrManif
 struct PackedSources {
     std::vector<std::uint8_t> image;
     std::string scriptFile;  // empty when the folder has no script
+    std::string scriptText;
     std::vector<TextPos> scriptPlaces;
     // Limits the player relies on, broken.
     std::vector<std::string> brokenLimits;
@@ -60,5 +63,9 @@ PackedSources packSourcesWithPlaces(const std::filesystem::path& folderOrManifes
 // returned, or an InputError thrown naming the place of the first error or broken limit (as
 // pack would refuse it); any other path gives nullopt. Warnings are not errors.
 std::optional<std::vector<std::uint8_t>> packIfSources(const std::filesystem::path& path, const PackOptions& options = {});
+// The same for a path known to be a source folder, with the script's places.
+PackedSources packForShow(const std::filesystem::path& folder, const PackOptions& options = {});
+// Where the script's bytes came from, for a show that says its place in the sources' terms.
+std::shared_ptr<const ScriptMap> scriptMapOf(const PackedSources& packed);
 
 }  // namespace retrace::host::authoring

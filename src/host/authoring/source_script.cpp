@@ -53,7 +53,8 @@ ScriptSource readScroll(const Manifest& m, const player::content::ContentImage& 
     }
     if (const auto path = m.file(scroll, kScriptFile)) {
         source.file = path->string();
-        const auto script = parseScriptText(readText(*path), path->string(), speed, &source.places);
+        source.text = readText(*path);
+        const auto script = parseScriptText(source.text, path->string(), speed, &source.places);
         std::ranges::fill(image.scrollScript(), std::uint8_t{0});
         std::ranges::copy(script, image.scrollScript().begin());
     }

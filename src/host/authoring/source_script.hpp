@@ -19,6 +19,7 @@ void writeScrollFile(const std::filesystem::path& folder, const player::content:
 // name a line and column.
 struct ScriptSource {
     std::string file;  // empty when the folder has no script
+    std::string text;  // as read
     std::vector<TextPos> places;
 };
 ScriptSource readScroll(const Manifest& m, const player::content::ContentImage& image);

@@ -50,6 +50,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         options.shotsDir = request.shotsDir;
         options.writeShot = request.writeShot;
         options.reload = request.reload;
+        options.sources = request.sources;
         std::string why;
         const auto result = window::playInWindow(image, console, options, why);
         if (result) {
@@ -70,7 +71,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
         if (!terminal::terminalAvailable()) {
             throw InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
         }
-        outcome = terminal::playInTerminal(image, console, request.keyLog, request.reload);
+        outcome = terminal::playInTerminal(image, console, request.keyLog, request.reload, request.sources);
     }
     if (request.sessionEnded) request.sessionEnded(outcome->exitCode.has_value());
     showEndScreen(*outcome);

@@ -34,6 +34,8 @@ struct PlayRequest {
     // With a reload, the show starts again on reload->image(), in the same window or terminal,
     // whenever reload->restart() asks, and its status shows over the picture.
     const LiveReload* reload = nullptr;
+    // For a source folder: where each run starts to show, and its script's places.
+    const ShowSources* sources = nullptr;
 };
 
 // Plays the image and returns the program's exit code.

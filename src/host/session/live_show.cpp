@@ -1,8 +1,36 @@
 #include "host/session/live_show.hpp"
 
 #include "machine/machine.hpp"
+#include "player/show.hpp"
 
 namespace retrace::host {
+namespace {
+
+// The host's clock, passed over while a seek runs the show unpaced.
+class SeekClock final : public machine::Clock {
+public:
+    explicit SeekClock(machine::Clock& host) : host_(host) {}
+    void waitForRetrace(std::uint64_t n) override {
+        if (!seeking) host_.waitForRetrace(n);
+    }
+    bool seeking = false;
+
+private:
+    machine::Clock& host_;
+};
+
+// Whether a seek is done after this frame: it reached its frame, or the script byte it waits
+// for was read (scriptByte), or it has run as long as a seek may.
+bool seekReached(const SeekTarget& seek, std::optional<std::size_t> scriptByte, const machine::Machine& pc,
+                 std::uint64_t frame) {
+    if (frame + 1 >= kSeekLimit) return true;
+    if (seek.frame) return frame + 1 >= *seek.frame;
+    namespace f = player::content::field;
+    const unsigned pos = pc.readByte(player::imageAddress(f::kScriptPos)) | pc.readByte(player::imageAddress(f::kScriptPos + 1)) << 8;
+    return !scriptByte || (pos != 0xFFFF && pos >= *scriptByte);
+}
+
+}  // namespace
 
 RunOutcome runLiveShow(std::span<const std::uint8_t, player::content::kImageSize> image, LiveHost& host,
                        const LiveOptions& options) {
@@ -15,11 +43,18 @@ RunOutcome runLiveShow(std::span<const std::uint8_t, player::content::kImageSize
             options.keyLog->attach(host);
             keys = options.keyLog;
         }
-        RunSetup setup = liveRunSetup(host, host, *keys, options.console);
-        setup.started = [&host](machine::Machine& m) { host.beginRun(m); };
         SourcesStatus band;
         band.setBand(std::span<const std::uint8_t, player::content::kImageSize>(current));
-        setup.afterFrame = [&host, &options, &band](const machine::Machine& m, std::uint64_t frame) {
+        if (options.sources != nullptr && options.sources->script) band.script = options.sources->script();
+        SeekClock clock(host);
+        const SeekTarget* seek = options.sources != nullptr && options.sources->seek ? &*options.sources->seek : nullptr;
+        std::optional<std::size_t> seekByte;
+        if (seek != nullptr && seek->scriptLine && band.script != nullptr) seekByte = band.script->firstByteFrom(*seek->scriptLine);
+        clock.seeking = seek != nullptr && (seek->frame || seekByte);
+        RunSetup setup = liveRunSetup(clock, host, *keys, options.console);
+        setup.started = [&host](machine::Machine& m) { host.beginRun(m); };
+        setup.afterFrame = [&host, &options, &band, &clock, seek, seekByte](const machine::Machine& m, std::uint64_t frame) {
+            if (clock.seeking && seekReached(*seek, seekByte, m, frame)) clock.seeking = false;
             SourcesStatus status = band;
             if (options.reload != nullptr) {
                 if (options.reload->restart()) host.requestRestart(Restart::Reload);

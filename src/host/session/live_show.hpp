@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +34,22 @@ struct LiveReload {
     std::function<std::vector<std::uint8_t>()> image;
 };
 
+// Where each run starts to be shown: until then it runs unpaced, as fast as it can.
+struct SeekTarget {
+    std::optional<std::uint64_t> frame;  // this frame
+    // The frame after the player first reads a script byte written on this line of the source
+    // text or a later one (by the run's script map; without one, no seek).
+    std::optional<int> scriptLine;
+};
+// What a show of a source folder knows of them.
+struct ShowSources {
+    // The map of the script of the image a run shows, asked as each run starts.
+    std::function<std::shared_ptr<const ScriptMap>()> script;
+    std::optional<SeekTarget> seek;
+};
+// A seek gives up after an hour of the show's time, which is reached in seconds.
+inline constexpr std::uint64_t kSeekLimit = 70ull * 3600;
+
 // Why a run ended early to start again.
 enum class Restart { None, Same, Reload };
 
@@ -53,6 +71,7 @@ struct LiveOptions {
     machine::ConsoleOutput* console = nullptr;  // the program's output; null: the screen only
     KeyLog* keyLog = nullptr;                   // keeps the last run's keys, its frames from 0
     const LiveReload* reload = nullptr;
+    const ShowSources* sources = nullptr;
 };
 
 // Runs the show until the program ends or the host stops it without a restart; the outcome of

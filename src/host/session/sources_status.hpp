@@ -1,13 +1,16 @@
-// What the live show says of its sources over the picture (play --watch): the error of a save
-// that did not pack, and where the running show's band lies, so that the text stays off it.
+// What the live show says of its sources (a source folder, play --watch): the error of a save
+// that did not pack, where the running show's band lies, so that the text stays off it, and
+// where its script came from.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/session/script_map.hpp"
 #include "player/content/content_image.hpp"
 
 namespace retrace::host {
@@ -16,6 +19,7 @@ struct SourcesStatus {
     std::string text;  // empty: nothing to say
     int bandTop = 0;   // the picture rows the band takes, bandTop..bandEnd-1
     int bandEnd = 0;
+    std::shared_ptr<const ScriptMap> script;  // where the running image's script came from; null: unknown
 
     // The band of the image the show runs.
     void setBand(std::span<const std::uint8_t, player::content::kImageSize> image);

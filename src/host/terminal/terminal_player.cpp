@@ -274,11 +274,12 @@ bool terminalAvailable() {
 }
 
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          machine::ConsoleOutput* console, KeyLog* keyLog, const LiveReload* reload) {
+                          machine::ConsoleOutput* console, KeyLog* keyLog, const LiveReload* reload,
+                          const ShowSources* sources) {
     Tty tty;
     gResized = false;
     TerminalShow show(tty);
-    return runLiveShow(image, show, {console, keyLog, reload});
+    return runLiveShow(image, show, {console, keyLog, reload, sources});
 }
 
 }  // namespace retrace::host::terminal

@@ -24,9 +24,9 @@ bool terminalAvailable();
 // Throws InputError when there is no terminal. keyLog, when given, keeps the keys the show
 // was given, to replay the session (those of the last run). With reload, the show starts again
 // on reload->image() in the same terminal whenever reload->restart() asks, and its status
-// shows on the last row, cut with an ellipsis to the terminal's width.
+// shows over the top or bottom rows, away from the band. With sources, each run may seek.
 RunOutcome playInTerminal(std::span<const std::uint8_t, player::content::kImageSize> image,
                           machine::ConsoleOutput* console, KeyLog* keyLog = nullptr,
-                          const LiveReload* reload = nullptr);
+                          const LiveReload* reload = nullptr, const ShowSources* sources = nullptr);
 
 }  // namespace retrace::host::terminal

@@ -44,7 +44,7 @@ char shown(std::uint8_t b) {
 
 // The next commands the script will carry out from the byte after `pos` on, reading as the
 // player does: past the end or at a restart it goes on at byte 0. Each is listed once.
-std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count) {
+std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count, const ScriptMap* script) {
     std::vector<std::string> out;
     std::vector<bool> listed(kScriptSize);
     std::size_t pos = s.scriptPos;
@@ -55,13 +55,19 @@ std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count
         if (!player::scroller::isCommand(b)) continue;
         if (listed[pos]) break;
         listed[pos] = true;
-        std::string text = fmt::format("  @{:<4} {{{}", pos, authoring::commandName(b));
+        const auto place = script != nullptr ? script->placeOf(pos) : std::nullopt;
+        std::string text = place ? fmt::format("  {:<7} {}", fmt::format("{}:{}", place->line, place->column),
+                                                 script->writtenAt(*place))
+                                 : fmt::format("  @{:<4} {{{}", pos, authoring::commandName(b));
         const bool restart = b == cmd::kRestart;
         for (int i = 0; i < player::scroller::operandCount(b); ++i, ++read) {
             advance();
-            text += fmt::format(" {}", s.script[pos]);
+            if (!place) text += fmt::format(" {}", s.script[pos]);
         }
-        out.push_back(text + "}");
+        if (!place) text += "}";
+        // A tag that writes several commands ({pause}, {faster 3}) is listed once.
+        if (place && !out.empty() && out.back() == text) continue;
+        out.push_back(text);
         if (restart) pos = kScriptSize - 1;  // reading goes on at byte 0
     }
     return out;
@@ -90,7 +96,7 @@ InspectorState readInspector(const machine::Machine& pc, std::uint64_t frame) {
     return s;
 }
 
-std::vector<std::string> inspectorLines(const InspectorState& s, bool paused) {
+std::vector<std::string> inspectorLines(const InspectorState& s, bool paused, const ScriptMap* script) {
     std::vector<std::string> lines;
     const double seconds = static_cast<double>(s.frame) / machine::kRetraceHz;
     lines.push_back(fmt::format("frame {}  {:.2f} s", s.frame, seconds));
@@ -98,22 +104,38 @@ std::vector<std::string> inspectorLines(const InspectorState& s, bool paused) {
     lines.emplace_back();
 
     // The script: the text around the byte read last, marked under it, and what comes next.
+    constexpr int kBefore = 12;
+    std::string around, mark;
+    ScriptPlace place;  // line 0: none
+    if (script != nullptr && s.scriptPos < kScriptSize) place = script->placeOf(s.scriptPos).value_or(ScriptPlace{});
+    if (static_cast<std::size_t>(place.line) > (script != nullptr ? script->lines.size() : 0)) place = {};
     if (s.scriptPos >= kScriptSize) {
         lines.push_back("script: not read yet");
+    } else if (place.line > 0) {
+        lines.push_back(fmt::format("{}:{}:{} (byte {})", script->file, place.line, place.column, s.scriptPos));
     } else {
         lines.push_back(fmt::format("script byte {} of {}", s.scriptPos, kScriptSize));
     }
-    constexpr int kBefore = 12;
-    std::string around, mark;
-    for (int i = -kBefore; i < kPanelColumns - kBefore; ++i) {
-        const long pos = (s.scriptPos >= kScriptSize ? -1L : long{s.scriptPos}) + i;
-        around += pos >= 0 && pos < static_cast<long>(kScriptSize) ? shown(s.script[static_cast<std::size_t>(pos)]) : ' ';
-        mark += i == 0 ? '^' : ' ';
+    if (place.line > 0) {
+        // The source line around the place, as written.
+        const std::string& text = script->lines[static_cast<std::size_t>(place.line) - 1];
+        for (int i = -kBefore; i < kPanelColumns - kBefore; ++i) {
+            const long at = place.column - 1 + i;
+            const auto c = at >= 0 && at < static_cast<long>(text.size()) ? static_cast<unsigned char>(text[static_cast<std::size_t>(at)]) : ' ';
+            around += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+            mark += i == 0 ? '^' : ' ';
+        }
+    } else {
+        for (int i = -kBefore; i < kPanelColumns - kBefore; ++i) {
+            const long pos = (s.scriptPos >= kScriptSize ? -1L : long{s.scriptPos}) + i;
+            around += pos >= 0 && pos < static_cast<long>(kScriptSize) ? shown(s.script[static_cast<std::size_t>(pos)]) : ' ';
+            mark += i == 0 ? '^' : ' ';
+        }
     }
     lines.push_back(around);
     lines.push_back(mark);
     lines.emplace_back("next commands:");
-    auto next = nextCommands(s, 3);
+    auto next = nextCommands(s, 3, script);
     if (next.empty()) next.emplace_back("  none");
     lines.insert(lines.end(), next.begin(), next.end());
     lines.emplace_back();
@@ -158,12 +180,12 @@ void drawText(std::vector<std::uint32_t>& pixels, int width, int x0, int y0, std
     }
 }
 
-void drawInspector(const InspectorState& s, bool paused, std::vector<std::uint32_t>& pixels) {
+void drawInspector(const InspectorState& s, bool paused, const ScriptMap* script, std::vector<std::uint32_t>& pixels) {
     pixels.assign(std::size_t{kPanelWidth} * kPanelHeight, kBackground);
     const auto text = [&](int row, std::string_view line, std::uint32_t colour) {
         drawText(pixels, kPanelWidth, 0, row * 16, line.substr(0, kPanelColumns), colour);
     };
-    const auto lines = inspectorLines(s, paused);
+    const auto lines = inspectorLines(s, paused, script);
     for (std::size_t r = 0; r < lines.size() && static_cast<int>(r) < kDacRow; ++r) text(static_cast<int>(r), lines[r], kText);
 
     // The DAC: four strips of 64 colours, 4x16 pixels each, under a ruler of positions within a

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/session/script_map.hpp"
 #include "machine/machine.hpp"
 #include "player/content/content_image.hpp"
 
@@ -47,11 +48,13 @@ inline constexpr int kPanelWidth = 320;
 inline constexpr int kPanelHeight = machine::kPictureHeight;
 inline constexpr int kPanelColumns = kPanelWidth / 8;
 
-// The panel's text, one string a row of at most kPanelColumns bytes in code page 437.
-std::vector<std::string> inspectorLines(const InspectorState& state, bool paused);
+// The panel's text, one string a row of at most kPanelColumns bytes in code page 437. With the
+// script's map (a show of a source folder), the script's place is its file, line and column,
+// with the source line around it, and the next commands are the tags as written.
+std::vector<std::string> inspectorLines(const InspectorState& state, bool paused, const ScriptMap* script = nullptr);
 
 // Draws the panel: its text, then the DAC's 256 colours as a strip below it. 0x00RRGGBB pixels,
 // kPanelWidth x kPanelHeight.
-void drawInspector(const InspectorState& state, bool paused, std::vector<std::uint32_t>& pixels);
+void drawInspector(const InspectorState& state, bool paused, const ScriptMap* script, std::vector<std::uint32_t>& pixels);
 
 }  // namespace retrace::host::window

@@ -531,7 +531,7 @@ private:
 
     void drawPanel() {
         if (w_.panel == nullptr) return;
-        drawInspector(frontState_, paused_, panel_);
+        drawInspector(frontState_, paused_, status_.script.get(), panel_);
         SDL_UpdateTexture(w_.panel, nullptr, panel_.data(), kPanelWidth * 4);
     }
 
@@ -626,7 +626,7 @@ std::optional<WindowResult> playInWindow(std::span<const std::uint8_t, player::c
     std::thread pc([&] {
         try {
             if (options.reload != nullptr) show.whilePaused(options.reload->restart);
-            result.outcome = runLiveShow(image, show, {console, options.keyLog, options.reload});
+            result.outcome = runLiveShow(image, show, {console, options.keyLog, options.reload, options.sources});
         } catch (...) {
             failure = std::current_exception();
         }

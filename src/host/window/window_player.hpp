@@ -39,6 +39,8 @@ struct WindowOptions {
     // reload->restart() asks, and its status shows over the bottom of the picture while it is
     // not empty.
     const LiveReload* reload = nullptr;
+    // With sources, each run may seek, and the inspector shows the script's place in them.
+    const ShowSources* sources = nullptr;
 };
 
 // Where the screenshot of a frame goes: DIR/NAME-000123.png.

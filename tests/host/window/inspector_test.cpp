@@ -99,6 +99,33 @@ TEST(WindowInspector, BandBelowTheScreenAndScriptNotReadYet) {
     for (const auto& l : lines) EXPECT_LE(l.size(), static_cast<std::size_t>(host::window::kPanelColumns)) << l;
 }
 
+// With the script's map (a source folder), the place is the file, line and column with the
+// source line around it, and the next commands are the tags as written, a {pause} once.
+TEST(WindowInspector, SaysTheScriptsPlaceInTheSourcesTerms) {
+    InspectorState s;
+    s.scriptPos = 1;
+    s.glyphWidth = 16;
+    s.glyphHeight = 16;
+    // "AB{pause 2}C{restart}" at speed 1: A B {slower} space space {faster} C {restart}.
+    const std::vector<std::uint8_t> bytes{'A', 'B', 0xF3, ' ', ' ', 0xF2, 'C', 0xE7};
+    std::ranges::copy(bytes, s.script.begin());
+    host::ScriptMap map;
+    map.file = "script.txt";
+    map.lines = {"# a comment", "AB{pause 2}C{restart}"};
+    map.places = {{2, 1}, {2, 2}, {2, 3}, {2, 3}, {2, 3}, {2, 3}, {2, 12}, {2, 13}};
+    const auto lines = host::window::inspectorLines(s, false, &map);
+    EXPECT_TRUE(hasLine(lines, "script.txt:2:2 (byte 1)"));
+    const auto caret = std::ranges::find_if(lines, [](const std::string& l) { return l.find('^') != std::string::npos; });
+    ASSERT_NE(caret, lines.end());
+    const auto column = caret->find('^');
+    EXPECT_EQ((caret - 1)->substr(column - 1, 12), "AB{pause 2}C");
+    EXPECT_TRUE(hasLine(lines, "  2:3     {pause 2}"));
+    EXPECT_TRUE(hasLine(lines, "  2:13    {restart}"));
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find("{pause 2}") != std::string::npos &&
+                                                                              l.find("2:3") != std::string::npos; }),
+              1);
+}
+
 // The watch's error bar never takes more than 6 rows of 80 characters.
 TEST(WindowStatusBar, AtMostSixRowsOf80CutWithAnEllipsis) {
     const std::string word(80, 'x');
