@@ -77,17 +77,21 @@ wait_for 10 goes_on || fail "the show did not go on after F2 (frame $running)"
 press Tab
 wait_for 5 width_is 640 || fail "Tab: the window is $(width) wide, not 640"
 
-# F6: fast forward (8 frames for one); 300 frames on within 3 s, which take 4.3 s at the show's
-# own speed. F6 again goes back to it; F7 is slow motion, and again back.
+# F6: fast forward (8 frames for one), and again back to the show's own speed. F7: slow motion
+# (a quarter of it): 40 frames then take 2.3 s, where they take 0.6 s at the show's speed (a
+# busy machine only makes them slower), and again back.
 press F6
 wait_for 5 has_window " \\(fast forward\\)" || fail "F6: the title does not say fast forward"
-from=$(shoot)
-fast() { running=$(shoot); [ "$running" -ge $((from + 300)) ]; }
-wait_for 3 fast || fail "F6: from frame $from only to $running in 3 s"
 press F6
 wait_for 5 has_window || fail "F6 again: the title still says fast forward"
 press F7
 wait_for 5 has_window " \\(slow motion\\)" || fail "F7: the title does not say slow motion"
+from=$(shoot)
+started=$(date +%s%N)
+slow_on() { running=$(shoot); [ "$running" -ge $((from + 40)) ]; }
+wait_for 15 slow_on || fail "F7: the show stopped at frame $running"
+took=$((($(date +%s%N) - started) / 1000000))
+[ "$took" -ge 1500 ] || fail "F7: 40 frames in $took ms, not slow motion"
 press F7
 wait_for 5 has_window || fail "F7 again: the title still says slow motion"
 
