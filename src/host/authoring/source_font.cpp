@@ -238,23 +238,10 @@ void readSheet(const std::filesystem::path& path, const ContentImage& image, con
         if (auto w = paletteMismatch(bitmap, image, path)) warnings.push_back(std::move(*w));
     } else {
         // A sheet drawn in plain colours: each must be one of the picture's.
-        std::array<int, 256> known{};
-        known.fill(-2);
-        for (std::size_t i = 0; i < bitmap.pixels.size(); ++i) {
-            const auto* rgb = &bitmap.rgb[3u * bitmap.pixels[i]];
-            int& found = known[bitmap.pixels[i]];
-            for (int c = 0; c < 256 && found < 0; ++c) {
-                found = -1;
-                const auto* dac = &image.picturePalette()[3u * static_cast<unsigned>(c)];
-                if (eightToDac(rgb[0]) == dac[0] && eightToDac(rgb[1]) == dac[1] && eightToDac(rgb[2]) == dac[2]) found = c;
-            }
-            if (found < 0) {
-                throw InputError(fmt::format("{}: the colour #{:02x}{:02x}{:02x} of pixel {},{} is not in the "
-                                             "picture's palette: save the sheet with that palette",
-                                             path.string(), rgb[0], rgb[1], rgb[2], i % 320, i / 320));
-            }
-            image.fontSheet()[i] = static_cast<std::uint8_t>(found);
-        }
+        PaletteSource picture;
+        picture.file = "the picture's palette";
+        std::ranges::copy(image.picturePalette(), picture.dac.begin());
+        std::ranges::copy(mapOntoPalette(bitmap, picture, path, sources.quantize, warnings), image.fontSheet().begin());
     }
 }
 

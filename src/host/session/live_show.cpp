@@ -1,7 +1,7 @@
 #include "host/session/live_show.hpp"
 
+#include "host/session/player_memory.hpp"
 #include "machine/machine.hpp"
-#include "player/show.hpp"
 
 namespace retrace::host {
 namespace {
@@ -25,8 +25,7 @@ bool seekReached(const SeekTarget& seek, std::optional<std::size_t> scriptByte, 
                  std::uint64_t frame) {
     if (frame + 1 >= kSeekLimit) return true;
     if (seek.frame) return frame + 1 >= *seek.frame;
-    namespace f = player::content::field;
-    const unsigned pos = pc.readByte(player::imageAddress(f::kScriptPos)) | pc.readByte(player::imageAddress(f::kScriptPos + 1)) << 8;
+    const unsigned pos = playerWord(pc, player::content::field::kScriptPos);
     return !scriptByte || (pos != 0xFFFF && pos >= *scriptByte);
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "host/authoring/command_names.hpp"
+#include "host/session/player_memory.hpp"
 #include "machine/clock.hpp"
 #include "machine/console_font.hpp"
 #include "machine/palettes.hpp"
@@ -26,10 +27,7 @@ constexpr std::uint32_t kText = 0xC0C0C0;
 constexpr std::uint32_t kBackground = 0x101018;
 constexpr std::size_t kScreenWidth = 320;  // the band's rows are screen rows of mode 13h
 
-std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) {
-    return static_cast<std::uint16_t>(pc.readByte(player::imageAddress(offset)) |
-                                      pc.readByte(player::imageAddress(offset + 1)) << 8);
-}
+std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) { return playerWord(pc, offset); }
 
 namespace cmd = player::scroller::command;
 

@@ -81,7 +81,9 @@ TEST(AuthoringSources, APlainColourFontSheetTakesThePicturesColours) {
         (void)a::packSources(folder.path());
         ADD_FAILURE() << "no error";
     } catch (const host::InputError& e) {
-        EXPECT_NE(std::string(e.what()).find("pixel 7,2 is not in the picture's palette"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("pixel 7,2 is #00ff00, a colour the picture's palette does not hold"),
+                  std::string::npos)
+            << e.what();
     }
 }
 
