@@ -15,19 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/session/key_names.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host {
-
-struct KeyName {
-    std::uint8_t make = 0;
-    bool extended = false;
-};
-
-// The key a name stands for; nullopt if there is none.
-std::optional<KeyName> keyByName(std::string_view name);
-// Every name keyByName knows, for help texts.
-std::vector<std::string> keyNames();
 
 struct KeyEvent {
     std::int64_t frame = 0;  // -1: before the program starts
