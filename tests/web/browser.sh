@@ -42,7 +42,7 @@ add_case() {  # NAME IMAGE ESC FRAME...
   done
   cases+=("$name:$esc:$list")
 }
-add_case builtin "" 400 0 30 90 200 333
+add_case builtin "" 400 0 1 30 31 90 200 333
 add_case tiles "$work/tiles.img" 200 0 3 40 90 150
 add_case slides "$work/slides.img" 120 0 10 30 60
 add_case fades "$work/fades.img" 120 0 20 50 100
@@ -50,5 +50,12 @@ add_case fades "$work/fades.img" 120 0 20 50 100
 "$retrace" web "$work/fades.img" -o "$work/site/"
 for f in index.html retrace.js retrace.wasm intro.img; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
 cmp -s "$work/site/intro.img" "$work/fades.img" || fail "site/intro.img is not the image"
+
+# A keyed run as --keys makes it: Space right after frame 5 cuts the built-in intro's start
+# effect short, so its frames differ from those without it.
+for f in 60 130; do
+  "$retrace" shot --keys "space@5,esc@400" --frame "$f" --size exact -o "$work/space-$f.png"
+  convert "$work/space-$f.png" "rgb:$work/space-$f.rgb"
+done
 
 node "$here/browser_test.mjs" "$work" "${cases[@]}"

@@ -79,6 +79,97 @@ for (const arg of caseArgs) {
   await page.close();
 }
 
+// The shown frame against a file of retrace shot's pixels: the first differing pixel, or -1.
+function differs(got, name) {
+  const want = fs.readFileSync(path.join(work, name));
+  if (got.length !== want.length) return 0;
+  for (let i = 0; i < want.length; ++i) if (got[i] !== want[i]) return i / 3 | 0;
+  return -1;
+}
+
+// step() in any order shows the frame asked for: the same frame twice, adjacent frames,
+// backwards; a key after step(k) lands right after frame k, as KEY@k does in --keys, whether
+// named in the --keys notation or as a KeyboardEvent.code, or given as scan codes.
+{
+  const page = await open(fileUrl('builtin.html'));
+  const order = [31, 31, 30, 1, 0, 0, 1, 333, 30];
+  const wrong = [];
+  for (const n of order) {
+    const at = differs(await frameRgb(page, 'retrace-player', n), `builtin-${n}.rgb`);
+    if (at >= 0) wrong.push(`${n} (pixel ${at})`);
+  }
+  check(wrong.length === 0, `step in the order ${order.join(', ')} shows each frame as retrace shot does` +
+        (wrong.length ? `; not ${wrong.join(', ')}` : ''));
+  await page.evaluate(async () => {
+    const player = document.querySelector('retrace-player');
+    await player.step(400);
+    await player.step(400);
+    player.key('esc');
+  });
+  check(differs(await frameRgb(page, 'retrace-player', 420), 'builtin-420.rgb') < 0,
+        'a key after step(400) twice lands right after frame 400, as esc@400');
+  for (const [what, key] of [['space', 'space'], ['Space', 'Space'], ['0x39', 0x39],
+                             ['{make, break}', {make: [0x39], break: [0xb9]}]]) {
+    await page.evaluate(async (key) => {
+      const player = document.querySelector('retrace-player');
+      await player.step(5);
+      player.key(key);
+    }, key);
+    const at60 = differs(await frameRgb(page, 'retrace-player', 60), 'space-60.rgb');
+    const at130 = differs(await frameRgb(page, 'retrace-player', 130), 'space-130.rgb');
+    check(at60 < 0 && at130 < 0, `key(${what}) after step(5): frames 60 and 130 as space@5 makes them`);
+  }
+  const events = await page.evaluate(async () => {
+    const player = document.querySelector('retrace-player');
+    await player.step(0);
+    const seen = [];
+    const listener = (e) => seen.push(`${e.detail.frame}${e.detail.drawn ? '*' : ''}`);
+    player.addEventListener('frame', listener);
+    await player.step(50);
+    player.removeEventListener('frame', listener);
+    return seen.join(' ');
+  });
+  check(events === Array.from({length: 50}, (_, i) => `${i + 1}${i === 49 ? '*' : ''}`).join(' '),
+        `a "frame" event for every frame passed, the last drawn (${events.slice(0, 40)}...)`);
+  const bad = await page.evaluate(() => {
+    try {
+      document.querySelector('retrace-player').key('hyper');
+      return 'taken';
+    } catch (e) {
+      return e.message;
+    }
+  });
+  check(bad.startsWith('retrace-player: no key hyper'), `an unknown key is refused: "${bad}"`);
+  check(page.errors.length === 0, `step and key: no uncaught exception (${page.errors.join('; ')})`);
+  await page.close();
+}
+
+// The picture fills the 4:3 box, as the window shows it; pixel-exact gives a 16:10 box with a
+// picture pixel for each of the 640x400.
+{
+  const page = await open(fileUrl('tiles.html'));
+  const boxes = await page.evaluate(async () => {
+    const player = document.querySelector('retrace-player');
+    await player.ready;
+    const measure = () => {
+      const host = player.getBoundingClientRect();
+      const canvas = player.shadowRoot.querySelector('canvas');
+      const shown = canvas.getBoundingClientRect();
+      return {host: [host.width, host.height], canvas: [shown.width, shown.height], fit: getComputedStyle(canvas).objectFit};
+    };
+    player.style.width = '400px';
+    const fourThree = measure();
+    player.style.width = '640px';
+    player.setAttribute('pixel-exact', '');
+    const exact = measure();
+    return {fourThree, exact};
+  });
+  check(boxes.fourThree.host.join('x') === '400x300' && boxes.fourThree.canvas.join('x') === '400x300' &&
+        boxes.fourThree.fit === 'fill', `a 400-wide player shows the picture 400x300 (${JSON.stringify(boxes.fourThree)})`);
+  check(boxes.exact.canvas.join('x') === '640x400', `pixel-exact at 640 wide: 640x400 (${JSON.stringify(boxes.exact)})`);
+  await page.close();
+}
+
 // Pacing, with requestAnimationFrame driven by hand: 70.086 frames a second from the
 // timestamps whatever their rate, no drift over minutes, and no burst after a pause (a
 // hidden tab gets no animation frames).
@@ -143,7 +234,7 @@ for (const [what, act] of [
   await page.close();
 }
 {
-  // Keys other than the three do nothing; keys reach only the focused player.
+  // Keys that do not end the show leave it running; keys reach only the focused player.
   const page = await open(fileUrl('tiles.html'));
   await page.evaluate(() => document.querySelector('retrace-player').ready);
   await page.keyboard.press('Space');

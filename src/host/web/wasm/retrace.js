@@ -10,11 +10,13 @@
 // URL in its src attribute, as many times as it likes; README "On a web page" shows it. This
 // text is also inlined into single-file pages, so it never holds a closing script tag.
 //
-// Element API: load(urlOrBytes), start(), stop(), key(name), step(frame), the properties frame,
-// ended, exitCode, exitText, screenText, and the events "frame" (detail.frame) and "end"
-// (detail.exitCode, detail.exitText, detail.screenText). Errors: the event "error" (detail.message).
-// Attributes: src (the image's URL) and notice (a line shown over the bottom of the picture;
-// retrace web sets it for an image that breaks the player's limits).
+// Element API: load(urlOrBytes), start(), stop(), key(key), step(frame), the properties frame,
+// ended, exitCode, exitText, screenText, and the events "frame" (detail.frame, detail.drawn;
+// one for every frame, none skipped) and "end" (detail.exitCode, detail.exitText,
+// detail.screenText). Errors: the event "error" (detail.message). Attributes: src (the image's
+// URL), notice (a line shown over the bottom of the picture; retrace web sets it for an image
+// that breaks the player's limits) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
+// where the usual box is 4:3 as the VGA's monitor showed it).
 
 export const kImageSize = 159097;  // bytes of a content image
 export const kRetraceHz = 70.086;  // the VGA's 400-line display: retraces a second
@@ -25,8 +27,25 @@ const kBlinkFrames = 16;           // the text mode's blink phase, in frames
 const kCatchUpGapMs = 250;         // a longer pause (hidden tab, stall) restarts the clock
 const kClickDelayMs = 300;         // a second click within this is a double-click
 
-// Scan codes (make codes; release = make | 80h) of the keys the player listens to.
-const kKeys = {Escape: 0x01, KeypadMinus: 0x4a, KeypadPlus: 0x4e};
+// A key event's code (KeyboardEvent.code) as the --keys notation names the key; the names'
+// scan codes come from the module, which shares the table with the retrace command.
+const kDomKeys = {
+  Escape: 'esc', Minus: 'minus', Equal: 'equals', Backspace: 'backspace', Enter: 'enter', Space: 'space',
+  ControlLeft: 'lctrl', ControlRight: 'rctrl', ShiftLeft: 'lshift', ShiftRight: 'rshift', AltLeft: 'lalt',
+  AltRight: 'ralt', CapsLock: 'capslock', NumLock: 'numlock', ScrollLock: 'scrolllock', BracketLeft: 'lbracket',
+  BracketRight: 'rbracket', Semicolon: 'semicolon', Quote: 'quote', Backquote: 'backquote', Backslash: 'backslash',
+  Comma: 'comma', Period: 'period', Slash: 'slash', NumpadMultiply: 'kpstar', NumpadSubtract: 'kpminus',
+  NumpadAdd: 'kpplus', NumpadDecimal: 'kpdot', NumpadEnter: 'kpenter', NumpadDivide: 'kpslash', Home: 'home',
+  End: 'end', PageUp: 'pageup', PageDown: 'pagedown', Insert: 'insert', Delete: 'delete', ArrowUp: 'up',
+  ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right',
+  // The names key() took before it took every key.
+  KeypadMinus: 'kpminus', KeypadPlus: 'kpplus',
+};
+for (let i = 0; i < 26; ++i) kDomKeys[`Key${String.fromCharCode(65 + i)}`] = String.fromCharCode(97 + i);
+for (let i = 0; i < 10; ++i) kDomKeys[`Digit${i}`] = `${i}`, kDomKeys[`Numpad${i}`] = `kp${i}`;
+for (let i = 1; i <= 12; ++i) kDomKeys[`F${i}`] = `f${i}`;
+// Keys the page keeps: F11 is fullscreen; Tab moves the focus; F5 and F12 are the browser's.
+const kPageKeys = new Set(['F11', 'Tab', 'F5', 'F12']);
 
 // The 16 text-mode colours of the VGA's default text palette.
 const kTextColours = [
@@ -123,8 +142,15 @@ export class Run {
     if (this.#x.asyncify_get_state() === 1) this.#x.asyncify_stop_unwind();
   }
 
-  // Scan codes for the PC right after the next frame.
+  // Scan codes for the PC right after the frame it stands at (the last completed).
   key(scanCode) { this.#x.retrace_key(scanCode); }
+  // A key's make code by its --keys name, plus 100h for an E0h key; -1 for none.
+  keyCode(name) {
+    const bytes = new TextEncoder().encode(name);
+    if (bytes.length > 32) return -1;
+    this.#bytes(this.#x.retrace_key_name(), bytes.length).set(bytes);
+    return this.#x.retrace_key_code(bytes.length);
+  }
   scanEveryFrame(on) { this.#x.retrace_scan_every_frame(on ? 1 : 0); }
 
   // The frame last scanned out, 640x400 RGBA (a view into the module's memory).
@@ -186,8 +212,9 @@ const kStyle = `
 :host { display: block; position: relative; background: #000; aspect-ratio: 4 / 3; outline: none;
         overflow: hidden; user-select: none; }
 :host(:focus-visible) { box-shadow: 0 0 0 2px #58f; }
-canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: contain;
+canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: fill;
          image-rendering: pixelated; image-rendering: crisp-edges; }
+:host([pixel-exact]) { aspect-ratio: 16 / 10; }
 .screen { position: absolute; left: 0; top: 0; width: max-content; margin: 0; display: none;
           background: #000; color: #aaa; transform-origin: 0 0; white-space: pre; user-select: text;
           cursor: text; font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; }
@@ -309,18 +336,20 @@ export class RetracePlayerElement extends HTMLElement {
     this.#raf = 0;
   }
 
-  // Presses and releases a key on the PC: "Escape", "KeypadMinus" or "KeypadPlus". It reaches
-  // the PC right after the next frame.
-  key(name) {
-    const code = kKeys[name];
-    if (code === undefined) throw new Error(`retrace-player: no key ${name} (Escape, KeypadMinus, KeypadPlus)`);
-    this.#press(code, true);
-    this.#press(code, false);
+  // Presses and releases a key on the PC: any key by its --keys name ("esc", "space", "a",
+  // "f1", "up", "sc:E048"...) or its KeyboardEvent.code ("Escape", "Space", "KeyA", "ArrowUp"),
+  // a make code (0x39), or {make: [bytes], break: [bytes]} for any scan codes. It reaches the
+  // PC right after the frame on show: after step(k), right after frame k, as KEY@k in --keys.
+  key(key) {
+    const codes = this.#scanCodes(key);
+    for (const b of codes.make) this.#send(b);
+    for (const b of codes.break) this.#send(b);
   }
 
-  // Shows frame n (counted from 0, as `retrace shot --frame`) and pauses there. Frames come
-  // in order: a frame before the one on show is reached by running the intro again from its
-  // start. After the program's end, frames are the end screen as `retrace shot` shows it.
+  // Shows frame n (counted from 0, as `retrace shot --frame`) and pauses there, in any order
+  // of calls: a frame before the one on show is reached by running the intro again from its
+  // start, and the frame on show stays as it is. After the program's end, frames are the end
+  // screen as `retrace shot` shows it.
   async step(n) {
     if (!Number.isSafeInteger(n) || n < 0) throw new Error(`retrace-player: no frame ${n}`);
     await this.ready;
@@ -362,15 +391,18 @@ export class RetracePlayerElement extends HTMLElement {
     this.dispatchEvent(new CustomEvent('error', {detail: {message}}));
   }
 
-  // Brings frame n on show.
+  // Brings frame n on show: never one before the frame the PC stands at (step runs the intro
+  // again for that), and the PC is asked only for frames it has not completed, since the last
+  // completed one is the one scanned out. A "frame" event goes out for every frame passed.
   #show(n) {
     const run = this.#run;
     if (!run.ended) {
-      run.runTo(n + 1);
+      const from = this.#shown;
+      if (n + 1 > run.frames) run.runTo(n + 1);
       if (!run.ended) {
         this.#shown = n;
         this.#context.putImageData(new ImageData(run.rgba(), kWidth, kHeight), 0, 0);
-        this.dispatchEvent(new CustomEvent('frame', {detail: {frame: n}}));
+        for (let k = from + 1; k <= n; ++k) this.dispatchEvent(new CustomEvent('frame', {detail: {frame: k, drawn: k === n}}));
         return;
       }
       this.#ended();
@@ -445,24 +477,44 @@ export class RetracePlayerElement extends HTMLElement {
     if (this.#playing) this.#schedule();
   }
 
-  #press(code, down) {
+  // A key as scan codes: {make, break}, each a list of bytes.
+  #scanCodes(key) {
+    const byte = (b) => Number.isInteger(b) && b >= 0 && b <= 0xff;
+    if (typeof key === 'number') {
+      if (!Number.isInteger(key) || key < 1 || key > 0x7f) throw new Error(`retrace-player: no make code ${key} (1..127)`);
+      return {make: [key], break: [key | 0x80]};
+    }
+    if (key !== null && typeof key === 'object') {
+      const make = Array.from(key.make ?? []);
+      const release = Array.from(key.break ?? []);
+      if (!make.every(byte) || !release.every(byte)) throw new Error('retrace-player: scan codes are bytes 0..255');
+      return {make, break: release};
+    }
+    const name = kDomKeys[key] ?? String(key);
+    const code = this.#run === null ? -1 : this.#run.keyCode(name);
+    if (code < 0) throw new Error(`retrace-player: no key ${key} (a --keys name such as esc, space or up, or a KeyboardEvent.code)`);
+    const prefix = code > 0xff ? [0xe0] : [];
+    return {make: [...prefix, code & 0xff], break: [...prefix, (code & 0xff) | 0x80]};
+  }
+
+  #send(b) {
     if (this.#run === null || this.#run.ended) return;
-    this.#run.key(down ? code : code | 0x80);
+    this.#run.key(b);
   }
 
   #onKey(event, down) {
-    if (event.key === 'F11' && down) {
+    if (event.code === 'F11' && down) {
       event.preventDefault();
       this.toggleFullscreen();
       return;
     }
-    let name = null;
-    if (event.code === 'Escape') name = 'Escape';
-    else if (event.code === 'NumpadSubtract' || event.key === '-') name = 'KeypadMinus';
-    else if (event.code === 'NumpadAdd' || event.key === '+') name = 'KeypadPlus';
-    if (name === null || event.ctrlKey || event.altKey || event.metaKey) return;
+    // Browser shortcuts stay the browser's; every other key the PC knows goes to it, as in the
+    // window: held, a key repeats its make code.
+    if (kPageKeys.has(event.code) || event.ctrlKey && !event.code.startsWith('Control') || event.metaKey) return;
+    if (kDomKeys[event.code] === undefined || this.#run === null || this.#run.ended) return;
     event.preventDefault();
-    if (!event.repeat || down) this.#press(kKeys[name], down);
+    const codes = this.#scanCodes(event.code);
+    for (const b of down ? codes.make : codes.break) this.#send(b);
   }
 
   #onClick(event) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "host/session/key_names.hpp"
 #include "machine/host_interfaces.hpp"
 #include "machine/machine.hpp"
 #include "machine/vga.hpp"
@@ -115,6 +116,18 @@ __attribute__((export_name("retrace_run"))) void retraceRun() {
 
 __attribute__((export_name("retrace_key"))) void retraceKey(int scanCode) {
     run()->pacing.keys.push_back(static_cast<std::uint8_t>(scanCode));
+}
+
+// A key's make code by its name in the --keys notation, written into the name buffer first:
+// the code, plus 100h for a key that comes after an E0h prefix; -1 for no such key.
+namespace {
+std::array<char, 32> keyNameBuffer{};
+}
+__attribute__((export_name("retrace_key_name"))) char* retraceKeyName() { return keyNameBuffer.data(); }
+__attribute__((export_name("retrace_key_code"))) int retraceKeyCode(int length) {
+    if (length < 0 || length > static_cast<int>(keyNameBuffer.size())) return -1;
+    const auto key = retrace::host::keyByName(std::string_view(keyNameBuffer.data(), static_cast<std::size_t>(length)));
+    return key ? key->make + (key->extended ? 0x100 : 0) : -1;
 }
 
 __attribute__((export_name("retrace_frames"))) double retraceFrames() {
