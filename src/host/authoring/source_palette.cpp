@@ -61,6 +61,24 @@ std::uint32_t key(std::span<const std::uint8_t> dac, std::size_t position) {
     return static_cast<std::uint32_t>(dac[3 * position] << 12 | dac[3 * position + 1] << 6 | dac[3 * position + 2]);
 }
 
+// The first position whose colour lies nearest, by the squares of the DAC steps between.
+int nearestPosition(std::span<const std::uint8_t, 3> dac, std::span<const std::uint8_t, 768> palette) {
+    int best = std::numeric_limits<int>::max();
+    int found = 0;
+    for (std::size_t p = 0; p < 256; ++p) {
+        int d = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int e = int{dac[k]} - int{palette[3 * p + k]};
+            d += e * e;
+        }
+        if (d < best) {
+            best = d;
+            found = static_cast<int>(p);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 768> readPaletteFile(const fs::path& path) {
@@ -183,18 +201,7 @@ std::vector<std::uint8_t> mapOntoPalette(const IndexedImage& bitmap, const Palet
                                          bitmap.rgb[3 * index + 2], palette.file));
         }
         if (found < 0) {
-            int best = std::numeric_limits<int>::max();
-            for (std::size_t p = 0; p < 256; ++p) {
-                int d = 0;
-                for (std::size_t k = 0; k < 3; ++k) {
-                    const int e = int{dac[k]} - int{palette.dac[3 * p + k]};
-                    d += e * e;
-                }
-                if (d < best) {
-                    best = d;
-                    found = static_cast<int>(p);
-                }
-            }
+            found = nearestPosition(dac, palette.dac);
             if (approximated++ == 0) {
                 const auto q = static_cast<std::size_t>(found);
                 firstApproximated = fmt::format("#{:02x}{:02x}{:02x} at pixel {},{} became position {}, #{:02x}{:02x}{:02x}",
