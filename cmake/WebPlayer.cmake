@@ -25,7 +25,7 @@ endif()
 if(web_found)
   file(GLOB_RECURSE web_inputs CONFIGURE_DEPENDS src/machine/*.cpp src/machine/*.hpp src/player/*.cpp
        src/player/*.hpp src/host/web/wasm/*)
-  list(APPEND web_inputs ${CMAKE_SOURCE_DIR}/src/host/session/key_names.cpp ${CMAKE_SOURCE_DIR}/src/host/session/key_names.hpp)
+  list(APPEND web_inputs ${CMAKE_SOURCE_DIR}/src/host/session/key_notation.cpp ${CMAKE_SOURCE_DIR}/src/host/session/key_notation.hpp)
   add_custom_command(
     OUTPUT "${web_dir}/retrace.wasm" "${web_dir}/retrace.js"
     COMMAND ${CMAKE_COMMAND} -S ${CMAKE_SOURCE_DIR}/src/host/web/wasm -B ${web_dir} -G ${CMAKE_GENERATOR}

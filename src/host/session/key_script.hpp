@@ -15,15 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/session/key_names.hpp"
+#include "host/session/key_notation.hpp"
 #include "machine/host_interfaces.hpp"
 
 namespace retrace::host {
-
-struct KeyEvent {
-    std::int64_t frame = 0;  // -1: before the program starts
-    std::vector<std::uint8_t> scanCodes;
-};
 
 // Throws InputError naming the item and the reason.
 std::vector<KeyEvent> parseKeyScript(std::string_view text);
@@ -58,21 +53,6 @@ public:
 private:
     machine::KeySource* live_ = nullptr;
     std::vector<KeyEvent> events_;
-};
-
-class KeyScript final : public machine::KeySource {
-public:
-    explicit KeyScript(const std::vector<KeyEvent>& events);
-    void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override;
-    [[nodiscard]] bool exhausted() const override;
-    // The scan codes typed before the program starts.
-    [[nodiscard]] const std::vector<std::uint8_t>& typedAhead() const { return typedAhead_; }
-    [[nodiscard]] std::int64_t lastFrame() const;
-
-private:
-    std::multimap<std::int64_t, std::vector<std::uint8_t>> byFrame_;
-    std::vector<std::uint8_t> typedAhead_;
-    std::int64_t delivered_ = -2;
 };
 
 }  // namespace retrace::host

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "host/session/key_names.hpp"
+#include "host/session/key_notation.hpp"
 #include "machine/host_interfaces.hpp"
 #include "machine/machine.hpp"
 #include "machine/vga.hpp"

@@ -1,8 +1,9 @@
-#include "host/session/key_names.hpp"
+#include "host/session/key_notation.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace retrace::host {
 namespace {
@@ -115,5 +116,107 @@ std::string keyNameOf(std::uint8_t make, bool extended) {
     constexpr char kHex[] = "0123456789ABCDEF";
     return std::string(extended ? "sc:E0" : "sc:") + kHex[make >> 4] + kHex[make & 15];
 }
+
+namespace {
+
+// A frame number, or -1 for "start"; nullopt for neither.
+std::optional<std::int64_t> parseFrame(std::string_view framePart) {
+    if (lowerCase(framePart) == "start") return -1;
+    const auto n = parseWhole(framePart, 10);
+    if (!n || *n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2)) return std::nullopt;
+    return static_cast<std::int64_t>(*n);
+}
+
+}  // namespace
+
+std::optional<std::vector<KeyEvent>> parseKeyItems(std::string_view text, std::string& error) {
+    std::vector<KeyEvent> events;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', pos), text.size());
+        const std::string_view item = text.substr(pos, comma - pos);
+        pos = comma + 1;
+        if (item.empty()) {
+            if (comma == text.size()) break;
+            error = "--keys: empty item between commas";
+            return std::nullopt;
+        }
+        const auto at = item.rfind('@');
+        if (at == std::string_view::npos) {
+            error = "--keys: '" + std::string(item) + "': expected KEY@FRAME";
+            return std::nullopt;
+        }
+        std::string_view keyPart = item.substr(0, at);
+        const std::string_view framePart = item.substr(at + 1);
+        const auto frame = parseFrame(framePart);
+        if (!frame) {
+            error = "--keys: '" + std::string(item) + "': frame '" + std::string(framePart) + "' is not a frame number or 'start'";
+            return std::nullopt;
+        }
+        if (lowerCase(keyPart).starts_with("raw:")) {
+            const std::string_view hex = keyPart.substr(4);
+            const auto v = parseWhole(hex, 16);
+            if (hex.size() != 2 || !v) {
+                error = "--keys: '" + std::string(item) + "': raw: takes two hex digits, one byte (raw:E0)";
+                return std::nullopt;
+            }
+            events.push_back(KeyEvent{*frame, {static_cast<std::uint8_t>(*v)}});
+            continue;
+        }
+        bool press = true, release = true;
+        if (keyPart.starts_with('+')) {
+            release = false;
+            keyPart.remove_prefix(1);
+        } else if (keyPart.starts_with('-') && keyPart.size() > 1) {
+            press = false;
+            keyPart.remove_prefix(1);
+        }
+        const auto key = keyByName(keyPart);
+        if (!key && lowerCase(keyPart).starts_with("sc:")) {
+            error = "--keys: '" + std::string(item) + "': '" + std::string(keyPart) +
+                    "' is not a make code: sc:XX takes hexadecimal 01..7F, sc:E0XX E001..E07F (the release codes, "
+                    "80h up, follow by themselves)";
+            return std::nullopt;
+        }
+        if (!key) {
+            error = "--keys: '" + std::string(item) + "': unknown key '" + std::string(keyPart) +
+                    "' (names: esc, kpminus, kpplus, space, a..z, 0..9, f1..f12, ..., or sc:XX)";
+            return std::nullopt;
+        }
+        KeyEvent e{*frame, {}};
+        if (press) {
+            if (key->extended) e.scanCodes.push_back(0xE0);
+            e.scanCodes.push_back(key->make);
+        }
+        if (release) {
+            if (key->extended) e.scanCodes.push_back(0xE0);
+            e.scanCodes.push_back(static_cast<std::uint8_t>(key->make | 0x80));
+        }
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+KeyScript::KeyScript(const std::vector<KeyEvent>& events) {
+    for (const auto& e : events) {
+        if (e.frame < 0) {
+            typedAhead_.insert(typedAhead_.end(), e.scanCodes.begin(), e.scanCodes.end());
+        } else {
+            byFrame_.emplace(e.frame, e.scanCodes);
+        }
+    }
+}
+
+void KeyScript::keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) {
+    delivered_ = frame;
+    const auto [first, last] = byFrame_.equal_range(frame);
+    for (auto it = first; it != last; ++it) {
+        for (const std::uint8_t b : it->second) out.add(b);
+    }
+}
+
+bool KeyScript::exhausted() const { return byFrame_.empty() || delivered_ >= lastFrame(); }
+
+std::int64_t KeyScript::lastFrame() const { return byFrame_.empty() ? -1 : byFrame_.rbegin()->first; }
 
 }  // namespace retrace::host
