@@ -131,6 +131,28 @@ function differs(got, name) {
   });
   check(events === Array.from({length: 50}, (_, i) => `${i + 1}${i === 49 ? '*' : ''}`).join(' '),
         `a "frame" event for every frame passed, the last drawn (${events.slice(0, 40)}...)`);
+  // A key script, as --keys takes it: stepped to in any order, the frames of space@5.
+  await page.evaluate(() => document.querySelector('retrace-player').setKeys('space@5,esc@400'));
+  const wrongScripted = [];
+  for (const n of [130, 60, 130]) {
+    if (differs(await frameRgb(page, 'retrace-player', n), `space-${n}.rgb`) >= 0) wrongScripted.push(n);
+  }
+  check(wrongScripted.length === 0,
+        `setKeys('space@5,esc@400'): frames 130, 60, 130 as --keys makes them (not ${wrongScripted.join(', ')})`);
+  const refused = await page.evaluate(() =>
+    document.querySelector('retrace-player').setKeys('hyper@1').then(() => 'taken', (e) => e.message));
+  check(refused.startsWith("--keys: 'hyper@1': unknown key 'hyper'"), `a wrong key script is refused: "${refused}"`);
+  // Played, not stepped: the script's Esc ends the show by itself.
+  const ended = await page.evaluate(async () => {
+    const player = document.querySelector('retrace-player');
+    await player.setKeys('esc@40');
+    player.start();
+    await new Promise((resolve) => player.addEventListener('end', resolve, {once: true}));
+    return {code: player.exitCode, text: player.screenText.trim().length > 0};
+  });
+  check(ended.code === 0 && ended.text, `played with the script esc@40, the show ends with its end screen`);
+  await page.evaluate(() => document.querySelector('retrace-player').setKeys(''));
+
   const bad = await page.evaluate(() => {
     try {
       document.querySelector('retrace-player').key('hyper');

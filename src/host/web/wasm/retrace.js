@@ -10,12 +10,14 @@
 // URL in its src attribute, as many times as it likes; README "On a web page" shows it. This
 // text is also inlined into single-file pages, so it never holds a closing script tag.
 //
-// Element API: load(urlOrBytes), start(), stop(), key(key), step(frame), the properties frame,
+// Element API: load(urlOrBytes), start(), stop(), key(key), step(frame), setKeys(script), the
+// properties frame,
 // ended, exitCode, exitText, screenText, and the events "frame" (detail.frame, detail.drawn;
 // one for every frame, none skipped) and "end" (detail.exitCode, detail.exitText,
 // detail.screenText). Errors: the event "error" (detail.message). Attributes: src (the image's
-// URL), notice (a line shown over the bottom of the picture; retrace web sets it for an image
-// that breaks the player's limits) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
+// URL), keys (a key script in the --keys notation, "esc@300,space@20": each key right after its
+// frame, exactly as `retrace record --keys` gives it), notice (a line shown over the bottom of
+// the picture; retrace web sets it for an image that breaks the player's limits) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
 // where the usual box is 4:3 as the VGA's monitor showed it).
 
 export const kImageSize = 159097;  // bytes of a content image
@@ -105,7 +107,8 @@ export function dosText(bytes) {
 
 // One run of an intro: a fresh instance of the module, so every run starts from a clean PC.
 export class Run {
-  static async create(image) {
+  // keys: a key script in the --keys notation, or nothing; a wrong one throws its message.
+  static async create(image, keys = '') {
     const module = await compileWasm();
     const run = new Run();
     const instance = await WebAssembly.instantiate(module, {
@@ -115,6 +118,7 @@ export class Run {
     run.#x._initialize();
     run.#bytes(run.#x.retrace_image(), kImageSize).set(image);
     run.#data = run.#x.malloc(kAsyncifyBytes);
+    if (keys) run.#setKeys(keys);
     return run;
   }
 
@@ -161,6 +165,14 @@ export class Run {
   output() { return this.#bytes(this.#x.retrace_output(), this.#x.retrace_output_size()).slice(); }
 
   #bytes(ptr, n) { return new Uint8Array(this.#x.memory.buffer, ptr, n); }
+
+  #setKeys(text) {
+    const bytes = new TextEncoder().encode(text);
+    const at = this.#x.malloc(Math.max(1, bytes.length));
+    this.#bytes(at, bytes.length).set(bytes);
+    const error = this.#x.retrace_keys(at, bytes.length);
+    if (error !== 0) throw new Error(new TextDecoder().decode(this.#bytes(this.#x.retrace_keys_error(), Math.max(0, error))));
+  }
 
   #unwind() {
     const header = new Int32Array(this.#x.memory.buffer, this.#data, 2);
@@ -235,7 +247,7 @@ button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: op
 `;
 
 export class RetracePlayerElement extends HTMLElement {
-  static observedAttributes = ['src', 'notice'];
+  static observedAttributes = ['src', 'notice', 'keys'];
 
   #canvas;
   #context;
@@ -251,6 +263,7 @@ export class RetracePlayerElement extends HTMLElement {
   #clickTimer = 0;
   #loading = null;
   #generation = 0;
+  #keys = '';        // the key script every run takes
 
   constructor() {
     super();
@@ -292,6 +305,10 @@ export class RetracePlayerElement extends HTMLElement {
   attributeChangedCallback(name, old, value) {
     // notice: a line shown over the bottom of the picture, such as why it may not show as meant.
     if (name === 'notice') this.shadowRoot.querySelector('.notice').textContent = value ?? '';
+    if (name === 'keys' && (value ?? '') !== this.#keys) {
+      if (this.#image === null) this.#keys = value ?? '';  // the load to come takes them
+      else this.setKeys(value ?? '').catch(() => {});
+    }
     if (name === 'src' && value !== null && value !== old) {
       this.load(value).then(() => {
         this.start();
@@ -309,7 +326,7 @@ export class RetracePlayerElement extends HTMLElement {
     this.#loading = (async () => {
       try {
         const image = await readImage(source, name);
-        const run = await Run.create(image);
+        const run = await Run.create(image, this.#keys);
         if (generation !== this.#generation) return;
         this.#image = image;
         this.#begin(run);
@@ -327,6 +344,22 @@ export class RetracePlayerElement extends HTMLElement {
     this.#playing = true;
     this.#origin = null;
     this.#schedule();
+  }
+
+  // Takes a key script in the --keys notation ("esc@300,space@20,+lshift@40,raw:E0@50") and
+  // starts the intro again from frame 0 with it: each key comes right after its frame, so every
+  // frame, played or stepped to, is the one `retrace record --keys` gives. Rejects with the
+  // script's error, and keeps the keys it had.
+  async setKeys(text) {
+    await this.ready;
+    const playing = this.#playing;
+    const generation = ++this.#generation;
+    const run = await Run.create(this.#image, text ?? '');
+    if (generation !== this.#generation) return;
+    this.#keys = text ?? '';
+    this.stop();
+    this.#begin(run);
+    if (playing) this.start();
   }
 
   // Pauses: the frame on show stays.
@@ -356,7 +389,7 @@ export class RetracePlayerElement extends HTMLElement {
     this.stop();
     if (n < this.#shown) {
       const generation = this.#generation;
-      const run = await Run.create(this.#image);
+      const run = await Run.create(this.#image, this.#keys);
       if (generation !== this.#generation) return;
       this.#begin(run);
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/session/key_notation.hpp"
@@ -40,6 +41,8 @@ public:
     }
     void keysAfterFrame(std::int64_t frame, machine::ScanCodes& out) override {
         if (frame + 1 >= static_cast<std::int64_t>(target)) retraceHostPause();  // back on the page's next call
+        // A key script's keys as `retrace record --keys` delivers them, then the page's.
+        if (script) script->keysAfterFrame(frame, out);
         // What does not fit into this frame's bytes comes after the next one.
         std::size_t taken = 0;
         while (taken < keys.size() && out.add(keys[taken])) ++taken;
@@ -48,6 +51,7 @@ public:
     void write(std::span<const std::uint8_t> bytes) override { output.insert(output.end(), bytes.begin(), bytes.end()); }
 
     std::uint64_t target = 0;  // frames to complete before the PC waits for the page
+    std::optional<host::KeyScript> script;
     bool scanEveryFrame = false;
     std::vector<std::uint8_t> keys;    // scan codes for the PC right after the next frame
     std::vector<std::uint8_t> output;  // the program's standard output (its exit text)
@@ -107,6 +111,12 @@ __attribute__((export_name("retrace_run"))) void retraceRun() {
     if (!r->started) {
         r->started = true;
         retrace::player::loadProgram(r->pc, r->image);
+        if (r->pacing.script) {
+            // A key script's "start" keys are typed before the program starts.
+            retrace::machine::ScanCodes ahead;
+            for (const std::uint8_t b : r->pacing.script->typedAhead()) ahead.add(b);
+            r->pc.raiseKeys(ahead);
+        }
         r->pc.run([](retrace::machine::Machine& pc) { retrace::player::runProgram(pc); });
         r->exitCode = 0;  // a program that returns ends as if with code 0
         retraceHostLeave();
@@ -117,6 +127,21 @@ __attribute__((export_name("retrace_run"))) void retraceRun() {
 __attribute__((export_name("retrace_key"))) void retraceKey(int scanCode) {
     run()->pacing.keys.push_back(static_cast<std::uint8_t>(scanCode));
 }
+
+// A key script in the --keys notation for a run not yet started: 0, or the length of the error
+// message at retrace_keys_error().
+namespace {
+std::string keysError;
+}
+__attribute__((export_name("retrace_keys"))) int retraceKeys(const char* text, int length) {
+    auto* r = run();
+    if (r->started || length < 0) return -1;
+    auto events = retrace::host::parseKeyItems(std::string_view(text, static_cast<std::size_t>(length)), keysError);
+    if (!events) return static_cast<int>(keysError.size());
+    r->pacing.script.emplace(*events);
+    return 0;
+}
+__attribute__((export_name("retrace_keys_error"))) const char* retraceKeysError() { return keysError.c_str(); }
 
 // A key's make code by its name in the --keys notation, written into the name buffer first:
 // the code, plus 100h for a key that comes after an E0h prefix; -1 for no such key.
