@@ -127,6 +127,7 @@ cases=$(cat <<'EOF'
 2 | --from: abc: give a frame (a number) or script.txt:LINE | play show.img --from abc
 2 | --from: 252000: at most frame 251999 (an hour) | play show.img --from 252000
 1 | --from script.txt:3: a line of the script needs a source folder | play show.img --from script.txt:3
+1 | --poster-frame 99999: the recording has | web show.img -o poster.html --poster-frame 99999
 EOF
 )
 

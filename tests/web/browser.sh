@@ -48,7 +48,16 @@ add_case slides "$work/slides.img" 120 0 10 30 60
 add_case fades "$work/fades.img" 120 0 20 50 100
 
 "$retrace" web "$work/fades.img" -o "$work/site/"
-for f in index.html retrace.js retrace.wasm intro.img; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
+for f in index.html retrace.js retrace.wasm intro.img poster.png; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
+grep -q '<meta property="og:image" content="poster.png">' "$work/site/index.html" || fail "site/index.html names no og:image"
+[ "$(identify -format '%wx%h' "$work/site/poster.png")" = 640x480 ] || fail "poster.png: $(identify "$work/site/poster.png")"
+
+# A headless screenshot, as link previews and crawlers take one: the poster (the picture), not
+# the black of the show's first frames.
+chromium --headless --no-sandbox --disable-gpu --window-size=640,480 --virtual-time-budget=5000 \
+  --screenshot="$work/headless.png" "file://$work/builtin.html" >/dev/null 2>&1 || fail "chromium --screenshot"
+mean=$(convert "$work/headless.png" -format '%[fx:int(mean*1000)]' info:)
+[ "$mean" -gt 50 ] || fail "the headless screenshot is black (mean $mean/1000)"
 cmp -s "$work/site/intro.img" "$work/fades.img" || fail "site/intro.img is not the image"
 
 # A keyed run as --keys makes it: Space right after frame 5 cuts the built-in intro's start

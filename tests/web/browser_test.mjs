@@ -300,6 +300,9 @@ fs.writeFileSync(path.join(site, 'two.html'), `<!doctype html><meta charset="utf
 <retrace-player id="a" src="intro.img" style="width:320px"></retrace-player>
 <retrace-player id="b" src="tiles.img" style="width:320px"></retrace-player>
 <retrace-player id="c" src="short.img" style="width:320px"></retrace-player>`);
+fs.writeFileSync(path.join(site, 'poster.html'), `<!doctype html><meta charset="utf-8">
+<script type="module" src="retrace.js"></script>
+<retrace-player src="intro.img" poster="poster.png" style="width:320px"></retrace-player>`);
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
 const server = http.createServer((req, res) => {
   const file = path.join(site, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
@@ -339,6 +342,28 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   check(c === 'retrace: short.img: not a content image: 159096 bytes, where an image has 159097',
         `a wrong-size src shows one line: "${c}"`);
   check(page.errors.length === 0, 'two players: no uncaught exception');
+  await page.close();
+}
+{
+  // A poster without autoplay: the poster shows and the show waits; a click starts it, and the
+  // poster goes once the show's frames show something.
+  const page = await open(`${origin}/poster.html`);
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  await page.waitForTimeout(300);
+  const waiting = await page.evaluate(() => {
+    const p = document.querySelector('retrace-player');
+    const poster = p.shadowRoot.querySelector('.poster');
+    return {frame: p.frame, poster: getComputedStyle(poster).display, loaded: poster.complete && poster.naturalWidth};
+  });
+  check(waiting.frame === 0 && waiting.poster === 'block' && waiting.loaded === 640,
+        `poster without autoplay: it shows and the show waits (${JSON.stringify(waiting)})`);
+  await page.click('retrace-player');
+  const started = await page.waitForFunction(() => {
+    const p = document.querySelector('retrace-player');
+    return p.frame > 10 && !('poster' in p.dataset) && !p.ended;
+  }, null, {timeout: 20000}).then(() => true, () => false);
+  check(started, 'poster: a click starts the show, and the poster goes when its frames show something');
+  check(page.errors.length === 0, 'poster: no uncaught exception');
   await page.close();
 }
 server.close();

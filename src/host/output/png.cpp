@@ -50,6 +50,19 @@ bool writePngTo(std::FILE* out, const std::uint8_t* rgb, int width, int height, 
 
 }  // namespace
 
+std::vector<std::uint8_t> pngBytes(const std::uint8_t* rgb, int width, int height, const PngOptions& options) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&data, &size);
+    if (out == nullptr) throw InputError("PNG: out of memory");
+    const bool written = writePngTo(out, rgb, width, height, options);
+    std::fclose(out);
+    std::vector<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size);
+    std::free(data);
+    if (!written) throw InputError("PNG: cannot be written");
+    return bytes;
+}
+
 void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int width, int height,
               const PngOptions& options) {
     if (isSpecialFile(path)) {

@@ -18,6 +18,9 @@ struct PngOptions {
 void writePng(const std::filesystem::path& path, const std::uint8_t* rgb, int width, int height,
               const PngOptions& options = {});
 
+// The PNG's bytes, for a page that carries the image itself. Throws InputError on failure.
+std::vector<std::uint8_t> pngBytes(const std::uint8_t* rgb, int width, int height, const PngOptions& options = {});
+
 // Writes the image as a new file (never over an existing one) in a folder that is itself
 // written whole, such as a folder of frames; errors name the file as shownAs.
 void writeNewPng(const std::filesystem::path& path, const std::filesystem::path& shownAs, const std::uint8_t* rgb,

@@ -128,9 +128,12 @@ void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const 
     writePng(out, scaler.scale(rgb), size.width(), size.height(), png);
 }
 
-void writeThumbnail(ImageSpan image, int width, const std::string& out, const std::string& inputFile) {
+namespace {
+
+// The picture alone with its palette, `width` x 3/4 of it: each pixel the mean of the picture's
+// pixels it covers.
+std::vector<std::uint8_t> pictureRgb(ImageSpan image, int width) {
     namespace field = player::content::field;
-    refuseInputAsOutput(out, inputFile);
     constexpr int kColumns = 320;
     constexpr int kRows = 200;
     const int height = width * 3 / 4;
@@ -155,10 +158,38 @@ void writeThumbnail(ImageSpan image, int width, const std::string& out, const st
             for (int c = 0; c < 3; ++c) pixel[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
         }
     }
+    return rgb;
+}
+
+// Frame `frame` of the recording the content options make, 640x400 RGB.
+std::vector<std::uint8_t> recordingFrame(ImageSpan image, const ContentOptions& content, std::uint64_t frame) {
+    Plan plan = planRecording(image, content);
+    if (plan.total() <= frame) {
+        throw InputError(fmt::format("shot: the recording has {} frames (0..{}), no frame {}", plan.total(),
+                                     plan.total() == 0 ? 0 : plan.total() - 1, frame));
+    }
+    // The same recording, cut short after the wanted frame.
+    if (frame < plan.showFrames) {
+        plan.runLimit = frame + 1;
+        plan.holdFrames = 0;
+    } else {
+        plan.holdFrames = frame + 1 - plan.showFrames;
+    }
+    OneFrame sink(frame);
+    runPlan(image, plan, sink, nullptr);
+    if (sink.rgb.empty()) throw InputError(fmt::format("shot: frame {} was not shown", frame));
+    return std::move(sink.rgb);
+}
+
+}  // namespace
+
+void writeThumbnail(ImageSpan image, int width, const std::string& out, const std::string& inputFile) {
+    refuseInputAsOutput(out, inputFile);
+    const auto rgb = pictureRgb(image, width);
     PngOptions png;
     png.aspectX = 1;
     png.aspectY = 1;
-    writePng(out, rgb.data(), width, height, png);
+    writePng(out, rgb.data(), width, width * 3 / 4, png);
 }
 
 void shot(ImageSpan image, const ShotRequest& request) {
@@ -168,22 +199,31 @@ void shot(ImageSpan image, const ShotRequest& request) {
         throw InputError(fmt::format("{}: not a file name for a PNG", request.out));
     }
     refuseInputAsOutput(request.out, request.inputFile);
-    Plan plan = planRecording(image, request.content);
-    if (plan.total() <= request.frame) {
-        throw InputError(fmt::format("shot: the recording has {} frames (0..{}), no frame {}", plan.total(),
-                                     plan.total() == 0 ? 0 : plan.total() - 1, request.frame));
+    const auto rgb = recordingFrame(image, request.content, request.frame);
+    writeShot(request.out, rgb.data(), request.output);
+}
+
+std::vector<std::uint8_t> posterPng(ImageSpan image, std::optional<std::uint64_t> frame) {
+    if (!frame) {
+        PngOptions png;
+        png.aspectX = 1;
+        png.aspectY = 1;
+        return pngBytes(pictureRgb(image, 640).data(), 640, 480, png);
     }
-    // The same recording, cut short after the wanted frame.
-    if (request.frame < plan.showFrames) {
-        plan.runLimit = request.frame + 1;
-        plan.holdFrames = 0;
-    } else {
-        plan.holdFrames = request.frame + 1 - plan.showFrames;
+    std::vector<std::uint8_t> rgb;
+    try {
+        rgb = recordingFrame(image, {}, *frame);
+    } catch (const InputError& e) {
+        std::string_view why = e.what();
+        if (why.starts_with("shot: ")) why.remove_prefix(6);
+        throw InputError(fmt::format("--poster-frame {}: {}", *frame, why));
     }
-    OneFrame sink(request.frame);
-    runPlan(image, plan, sink, nullptr);
-    if (sink.rgb.empty()) throw InputError(fmt::format("shot: frame {} was not shown", request.frame));
-    writeShot(request.out, sink.rgb.data(), request.output);
+    const OutputSize size = chooseSize(formatNamed("png"), {});
+    FrameScaler scaler(size);
+    PngOptions png;
+    png.aspectX = size.physX();
+    png.aspectY = size.physY();
+    return pngBytes(scaler.scale(rgb.data()), size.width(), size.height(), png);
 }
 
 }  // namespace retrace::host::record

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -58,6 +59,11 @@ void shot(ImageSpan image, const ShotRequest& request);
 inline constexpr int kMinThumbnail = 16;
 inline constexpr int kMaxThumbnail = 2048;
 void writeThumbnail(ImageSpan image, int width, const std::string& out, const std::string& inputFile);
+
+// A poster of the intro as PNG bytes, 640x480: frame `frame` of the recording record would make
+// (as shot writes it), or without one the picture alone (as the thumbnail shows it). Throws
+// InputError for a frame past the recording.
+std::vector<std::uint8_t> posterPng(ImageSpan image, std::optional<std::uint64_t> frame);
 
 // The PNG of one RGB frame (640x400) at a size, as shot writes it.
 void writeShot(const std::filesystem::path& out, const std::uint8_t* rgb, const OutputOptions& output);

@@ -10,6 +10,7 @@
 #include "host/common/errors.hpp"
 #include "host/output/atomic_file.hpp"
 #include "host/output/output_place.hpp"
+#include "host/record/recording.hpp"
 #include "version.hpp"
 
 namespace retrace::host {
@@ -17,7 +18,9 @@ namespace {
 
 constexpr std::string_view kImageName = "intro.img";
 // What a site folder holds; an earlier site of ours may be replaced, nothing else.
-constexpr std::array<std::string_view, 4> kSiteFiles = {"index.html", "retrace.js", "retrace.wasm", kImageName};
+constexpr std::string_view kPosterName = "poster.png";
+constexpr std::array<std::string_view, 5> kSiteFiles = {"index.html", "retrace.js", "retrace.wasm", kImageName,
+                                                        kPosterName};
 // Every index.html retrace writes holds this element.
 constexpr std::string_view kOurPage = "<retrace-player src=\"";
 
@@ -57,16 +60,18 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-// The page around the player: black, the player as large as fits at 4:3, focused to take keys.
-std::string pageHead(std::string_view title) {
+// The page around the player: black, the player as large as fits at 4:3, focused to take keys;
+// its poster named for link previews where it is a file of its own.
+std::string pageHead(std::string_view title, std::string_view poster = {}) {
     return fmt::format(
         "<!doctype html>\n<!-- Played by retrace {}'s web player. {} -->\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n{}"
         "<style>html,body{{margin:0;height:100%;background:#000}}"
         "body{{display:flex;align-items:center;justify-content:center}}"
         "retrace-player{{width:min(100vw,calc(100vh*4/3))}}</style>\n</head>\n<body>\n",
-        kVersion, kLicenceLine, escapeHtml(title));
+        kVersion, kLicenceLine, escapeHtml(title),
+        poster.empty() ? std::string() : fmt::format("<meta property=\"og:image\" content=\"{}\">\n", poster));
 }
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -93,6 +98,7 @@ void refuseForeignFiles(const std::filesystem::path& folder) {
         const bool ours = file == "index.html"     ? head.find(kOurPage) != std::string::npos
                           : file == "retrace.js"   ? head.find("retrace-player") != std::string::npos
                           : file == "retrace.wasm" ? head.starts_with(std::string_view("\0asm", 4))
+                          : file == kPosterName    ? head.starts_with("\x89PNG")
                                                    : std::filesystem::file_size(path, ec) == player::content::kImageSize;
         if (!ours) {
             throw InputError(fmt::format("{}: a file retrace did not write; give a new or empty folder", path.string()));
@@ -117,10 +123,13 @@ std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSi
 }
 
 std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          const WebPlayerFiles& player, std::string_view title, std::string_view notice) {
+                          const WebPlayerFiles& player, std::string_view title, std::string_view notice,
+                          std::span<const std::uint8_t> poster) {
     std::string page = pageHead(title);
-    page += fmt::format("<retrace-player id=\"intro\"{}></retrace-player>\n<script type=\"module\">\n",
-                        noticeAttribute(notice));
+    const std::string posterAttribute =
+        poster.empty() ? std::string() : fmt::format(" poster=\"data:image/png;base64,{}\"", base64(poster));
+    page += fmt::format("<retrace-player id=\"intro\"{}{} autoplay></retrace-player>\n<script type=\"module\">\n",
+                        posterAttribute, noticeAttribute(notice));
     page += player.module;
     page += fmt::format(
         "\nsetWasmSource(base64Bytes('{}'));\n"
@@ -132,7 +141,8 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
 }
 
 std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
-                         const std::filesystem::path& output, std::span<const std::filesystem::path> inputs) {
+                         const std::filesystem::path& output, std::span<const std::filesystem::path> inputs,
+                         std::optional<std::uint64_t> posterFrame) {
     const std::string notice = limitsNotice(image);
     const std::string name = output.string();
     const bool folder = (!name.empty() && name.back() == '/') || std::filesystem::is_directory(output);
@@ -153,19 +163,21 @@ std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSi
     if (player->module.find("</script") != std::string_view::npos) {
         throw InputError("web: the built-in retrace.js cannot be inlined (it holds \"</script\")");
     }
+    const auto poster = record::posterPng(image, posterFrame);
     if (!folder) {
-        writeFile(output, singleWebPage(image, *player, title, notice));
+        writeFile(output, singleWebPage(image, *player, title, notice, poster));
         return notice;
     }
     FolderSwap site(output, [](const std::string& file) { return std::ranges::find(kSiteFiles, file) != kSiteFiles.end(); });
     writeFile(site.folder() / "retrace.wasm", player->wasm);
     writeFile(site.folder() / "retrace.js", player->module);
     writeFile(site.folder() / kImageName, image);
-    std::string index = pageHead(title);
+    writeFile(site.folder() / kPosterName, poster);
+    std::string index = pageHead(title, kPosterName);
     index += fmt::format(
         "<script type=\"module\" src=\"retrace.js\"></script>\n"
-        "<retrace-player src=\"{}\"{} autofocus></retrace-player>\n</body>\n</html>\n",
-        kImageName, noticeAttribute(notice));
+        "<retrace-player src=\"{}\" poster=\"{}\"{} autoplay autofocus></retrace-player>\n</body>\n</html>\n",
+        kImageName, kPosterName, noticeAttribute(notice));
     writeFile(site.folder() / "index.html", index);
     site.commit();
     return notice;

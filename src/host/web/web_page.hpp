@@ -22,21 +22,26 @@ struct WebPlayerFiles {
 // The web player built into this program; nullopt when it was built without the wasm32 toolchain.
 std::optional<WebPlayerFiles> builtinWebPlayer();
 
-// The single HTML file: the module, the wasm and the image inlined; `title` is plain text, and so
-// is `notice`, a line the player shows over the picture (empty: none).
+// The single HTML file: the module, the wasm, the image and its poster (PNG bytes; empty:
+// none) inlined; `title` is plain text, and so is `notice`, a line the player shows over the
+// picture (empty: none).
 std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageSize> image,
-                          const WebPlayerFiles& player, std::string_view title, std::string_view notice = {});
+                          const WebPlayerFiles& player, std::string_view title, std::string_view notice = {},
+                          std::span<const std::uint8_t> poster = {});
 
 // What the page says of an image that breaks the limits the player relies on (it may then show
 // nothing, or not as meant): one line with the first broken limit. Empty for an image in limits.
 std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image);
 
 // Writes the page for `image`: a folder (an existing one, or a name ending in "/") gets
-// index.html, retrace.js, retrace.wasm and intro.img, as a new folder swapped in whole, and only
-// over a folder that holds nothing but an earlier site of ours; any other name gets the single
-// HTML file, written whole. An output that is one of `inputs` is refused. An image that breaks
-// limits gets its limitsNotice on the page, which is returned. Throws InputError.
+// index.html, retrace.js, retrace.wasm, intro.img and poster.png, as a new folder swapped in
+// whole, and only over a folder that holds nothing but an earlier site of ours; any other name
+// gets the single HTML file, written whole. The poster, shown until the show starts and named
+// for link previews, is frame `posterFrame` of the recording, or the picture alone. An output
+// that is one of `inputs` is refused. An image that breaks limits gets its limitsNotice on the
+// page, which is returned. Throws InputError.
 std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
-                  const std::filesystem::path& output, std::span<const std::filesystem::path> inputs = {});
+                         const std::filesystem::path& output, std::span<const std::filesystem::path> inputs = {},
+                         std::optional<std::uint64_t> posterFrame = std::nullopt);
 
 }  // namespace retrace::host

@@ -17,7 +17,9 @@
 // detail.screenText). Errors: the event "error" (detail.message). Attributes: src (the image's
 // URL), keys (a key script in the --keys notation, "esc@300,space@20": each key right after its
 // frame, exactly as `retrace record --keys` gives it), notice (a line shown over the bottom of
-// the picture; retrace web sets it for an image that breaks the player's limits) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
+// the picture; retrace web sets it for an image that breaks the player's limits), poster (an
+// image shown until the show's frames show something: its first frames are often black),
+// autoplay (with a poster, the show waits for a click without it) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
 // where the usual box is 4:3 as the VGA's monitor showed it).
 
 export const kImageSize = 159097;  // bytes of a content image
@@ -198,6 +200,12 @@ export class Run {
   }
 }
 
+// Whether an RGBA frame is black throughout.
+function black(rgba) {
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return false;
+  return true;
+}
+
 // Reads a content image: the bytes themselves or a URL to fetch. Throws an Error whose message
 // is the one line to show.
 async function readImage(source, name) {
@@ -224,8 +232,10 @@ const kStyle = `
 :host { display: block; position: relative; background: #000; aspect-ratio: 4 / 3; outline: none;
         overflow: hidden; user-select: none; }
 :host(:focus-visible) { box-shadow: 0 0 0 2px #58f; }
-canvas { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: fill;
-         image-rendering: pixelated; image-rendering: crisp-edges; }
+canvas, .poster { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: fill;
+                 image-rendering: pixelated; image-rendering: crisp-edges; }
+.poster { display: none; }
+:host([data-poster]) .poster { display: block; }
 :host([pixel-exact]) { aspect-ratio: 16 / 10; }
 .screen { position: absolute; left: 0; top: 0; width: max-content; margin: 0; display: none;
           background: #000; color: #aaa; transform-origin: 0 0; white-space: pre; user-select: text;
@@ -247,7 +257,7 @@ button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: op
 `;
 
 export class RetracePlayerElement extends HTMLElement {
-  static observedAttributes = ['src', 'notice', 'keys'];
+  static observedAttributes = ['src', 'notice', 'keys', 'poster'];
 
   #canvas;
   #context;
@@ -264,16 +274,19 @@ export class RetracePlayerElement extends HTMLElement {
   #loading = null;
   #generation = 0;
   #keys = '';        // the key script every run takes
+  #poster;           // the poster's image, over the canvas while data-poster is set
 
   constructor() {
     super();
     const root = this.attachShadow({mode: 'open'});
     root.innerHTML = `<style>${kStyle}</style><canvas width="${kWidth}" height="${kHeight}"></canvas>` +
-        `<pre class="screen"></pre><div class="notice" role="status"></div><div class="error" role="alert"></div>` +
+        `<img class="poster" alt=""><pre class="screen"></pre><div class="notice" role="status"></div>` +
+        `<div class="error" role="alert"></div>` +
         `<button type="button" title="Fullscreen (double-click, F11)">⛶</button>`;
     this.#canvas = root.querySelector('canvas');
     this.#context = this.#canvas.getContext('2d', {alpha: false});  // opaque: no blending when composited
     this.#screen = root.querySelector('.screen');
+    this.#poster = root.querySelector('.poster');
     this.#error = root.querySelector('.error');
     root.querySelector('button').addEventListener('click', (e) => {
       e.stopPropagation();
@@ -305,13 +318,18 @@ export class RetracePlayerElement extends HTMLElement {
   attributeChangedCallback(name, old, value) {
     // notice: a line shown over the bottom of the picture, such as why it may not show as meant.
     if (name === 'notice') this.shadowRoot.querySelector('.notice').textContent = value ?? '';
+    if (name === 'poster') {
+      if (value === null) this.#posterUp(false);
+      else this.#poster.src = value;
+    }
     if (name === 'keys' && (value ?? '') !== this.#keys) {
       if (this.#image === null) this.#keys = value ?? '';  // the load to come takes them
       else this.setKeys(value ?? '').catch(() => {});
     }
     if (name === 'src' && value !== null && value !== old) {
       this.load(value).then(() => {
-        this.start();
+        // A poster without autoplay waits for a click, as a video does.
+        if (!this.hasAttribute('poster') || this.hasAttribute('autoplay')) this.start();
         if (this.hasAttribute('autofocus')) this.focus();  // keys reach a player with focus only
       }, () => {});
     }
@@ -387,6 +405,7 @@ export class RetracePlayerElement extends HTMLElement {
     if (!Number.isSafeInteger(n) || n < 0) throw new Error(`retrace-player: no frame ${n}`);
     await this.ready;
     this.stop();
+    this.#posterUp(false);  // a frame asked for is shown, black or not
     if (n < this.#shown) {
       const generation = this.#generation;
       const run = await Run.create(this.#image, this.#keys);
@@ -412,7 +431,13 @@ export class RetracePlayerElement extends HTMLElement {
     this.#run = run;
     this.#shown = -1;
     this.dataset.state = 'playing';
+    this.#posterUp(this.hasAttribute('poster'));
     this.#show(0);
+  }
+
+  #posterUp(on) {
+    if (on) this.dataset.poster = '';
+    else delete this.dataset.poster;
   }
 
   #fail(message) {
@@ -435,6 +460,7 @@ export class RetracePlayerElement extends HTMLElement {
       if (!run.ended) {
         this.#shown = n;
         this.#context.putImageData(new ImageData(run.rgba(), kWidth, kHeight), 0, 0);
+        if ('poster' in this.dataset && !black(run.rgba())) this.#posterUp(false);
         for (let k = from + 1; k <= n; ++k) this.dispatchEvent(new CustomEvent('frame', {detail: {frame: k, drawn: k === n}}));
         return;
       }
@@ -448,6 +474,7 @@ export class RetracePlayerElement extends HTMLElement {
 
   #ended() {
     this.stop();
+    this.#posterUp(false);
     this.dataset.state = 'ended';
     this.#renderScreen(this.#run.text());  // shown first, so that it can be measured
     const detail = {exitCode: this.exitCode, exitText: this.exitText, screenText: this.screenText};
@@ -551,8 +578,13 @@ export class RetracePlayerElement extends HTMLElement {
   }
 
   #onClick(event) {
-    // A click or a tap is Esc, unless it turns out to be a double-click (fullscreen).
+    // A click or a tap is Esc, unless it turns out to be a double-click (fullscreen); on a
+    // poster that waits, it starts the show.
     if (event.detail > 1) return;
+    if ('poster' in this.dataset && !this.#playing && this.#run !== null && !this.ended) {
+      this.start();
+      return;
+    }
     clearTimeout(this.#clickTimer);
     this.#clickTimer = setTimeout(() => this.key('Escape'), kClickDelayMs);
   }
