@@ -27,11 +27,12 @@ struct SourcesStatus {
     [[nodiscard]] bool onTop() const { return bandTop + bandEnd > 200; }
 };
 
-// The text in rows of at most `columns` bytes, broken at spaces (a word longer than a row is
-// broken where the row ends) and at line breaks; at most maxRows of them, the last ending in
-// `ellipsis` when the text does not fit. Bytes outside printable ASCII show as '?'.
+// The text in rows of at most `columns` characters, broken at spaces (a word longer than a row
+// is broken where the row ends) and at line breaks; at most maxRows of them, the last ending in
+// `ellipsis` (one column) when the text does not fit. A UTF-8 character is kept whole where the
+// display takes Unicode, else shown as '?', as is any other byte outside printable ASCII.
 std::vector<std::string> wrapWords(std::string_view text, std::size_t columns, std::size_t maxRows,
-                                   std::string_view ellipsis);
+                                   std::string_view ellipsis, bool unicode = false);
 
 // Says a new status on standard error, whole, as "retrace: TEXT" (nothing for an empty one).
 void reportStatus(std::string_view text);

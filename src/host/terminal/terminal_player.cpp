@@ -237,7 +237,7 @@ private:
                 // wrapped at the terminal's width; the rows are drawn again when it goes.
                 const int height = std::max(1, layout.rows);
                 const auto rows = wrapWords(status.text, static_cast<std::size_t>(std::max(1, layout.columns)),
-                                            static_cast<std::size_t>(std::max(1, height / 4)), "\u2026");
+                                            static_cast<std::size_t>(std::max(1, height / 4)), "\u2026", true);
                 const int first = status.onTop() ? 1 : height - static_cast<int>(rows.size()) + 1;
                 statusRows.clear();
                 for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -33,6 +33,12 @@ TEST(SourcesStatus, TextWrapsAtWordsIntoTheRowsGiven) {
     for (const auto& c : cases) {
         EXPECT_EQ(host::wrapWords(c.text, c.columns, c.rows, "~"), c.expected) << c.text;
     }
+    // A terminal takes UTF-8: characters count as one column each and are never split.
+    EXPECT_EQ(host::wrapWords("caf\xC3\xA9 d\xC3\xA9j\xC3\xA0 vu", 4, 3, "~", true),
+              (std::vector<std::string>{"caf\xC3\xA9", "d\xC3\xA9j\xC3\xA0", "vu"}));
+    EXPECT_EQ(host::wrapWords("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, 1, "~", true),
+              (std::vector<std::string>{"\xC3\xA9\xC3\xA9~"}));
+    EXPECT_EQ(host::wrapWords("caf\xC3\xA9 \xFF", 10, 1, "~"), (std::vector<std::string>{"caf? ?"}));
 }
 
 TEST(SourcesStatus, GoesOnTopWhenTheBandIsInTheLowerHalf) {
