@@ -323,7 +323,8 @@ std::string toRoff(std::string_view markdown) {
             paragraph = line.substr(2);
         } else {
             const auto start = line.find_first_not_of(' ');
-            paragraph += (paragraph.empty() ? "" : " ") + std::string(line.substr(start));
+            if (!paragraph.empty()) paragraph += ' ';
+            paragraph += line.substr(start);
         }
     }
     flush();

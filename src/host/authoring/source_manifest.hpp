@@ -64,7 +64,11 @@ private:
 class ManifestWriter {
 public:
     void comment(std::string_view text) { text_ += text; }
-    void section(std::string_view header) { text_ += "\n" + std::string(header) + "\n"; }
+    void section(std::string_view header) {
+        text_ += '\n';
+        text_ += header;
+        text_ += '\n';
+    }
     // "key = value", the comment lined up after it.
     void line(std::string_view key, const std::string& value, std::string_view comment = {});
     [[nodiscard]] const std::string& text() const { return text_; }
