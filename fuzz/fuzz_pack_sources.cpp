@@ -2,8 +2,9 @@
 // The first byte picks the parser; the rest is its input:
 //   0  script notation text          1  end screen text
 //   2  PNG bytes (read as a picture)  3  a whole source folder: intro.toml, script.txt,
-//      endscreen.txt, picture.png and font.png, in that order, split by "\n%%\n" (empty
-//      or missing parts are left out of the folder)
+//      endscreen.txt, picture.png, font.png and palette.gpl, in that order, split by
+//      "\n%%\n" (empty or missing parts are left out of the folder)
+//   4  a palette file (GIMP .gpl or .hex lines)
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "host/authoring/indexed_png.hpp"
 #include "host/authoring/script_text.hpp"
 #include "host/authoring/source_folder.hpp"
+#include "host/authoring/source_palette.hpp"
 #include "host/common/errors.hpp"
 
 namespace {
@@ -45,7 +47,8 @@ void writeFile(const fs::path& path, std::string_view bytes) {
 }
 
 void packFolder(std::string_view input) {
-    static constexpr std::string_view kNames[] = {"intro.toml", "script.txt", "endscreen.txt", "picture.png", "font.png"};
+    static constexpr std::string_view kNames[] = {"intro.toml", "script.txt", "endscreen.txt", "picture.png", "font.png",
+                                                  "palette.gpl"};
     static constexpr std::string_view kSplit = "\n%%\n";
     for (const auto& entry : fs::directory_iterator(scratch())) fs::remove_all(entry.path());
     for (const auto name : kNames) {
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        switch (data[0] % 4) {
+        switch (data[0] % 5) {
         case 0: {
             const auto bytes = parseScriptText(input, "script.txt", 2);
             (void)scriptToText(bytes, 2);
@@ -81,9 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)readIndexedPng(path);
             break;
         }
-        default:
+        case 3:
             packFolder(input);
             break;
+        default: {
+            const auto path = scratch() / "input.gpl";
+            writeFile(path, input);
+            (void)readPaletteFile(path);
+            break;
+        }
         }
     } catch (const retrace::host::InputError&) {
     }
