@@ -203,6 +203,10 @@ private:
         SourcesStatus status;
         bool statusStale = false;
         std::vector<int> statusRows;  // the terminal rows the status was written on
+        // The status wrapped for the terminal's size, kept until the text or the size changes.
+        std::vector<std::string> wrapped;
+        std::string wrappedText;
+        Layout wrappedFor{};
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
@@ -236,8 +240,13 @@ private:
                 // Written after every frame over the top or bottom rows, away from the band,
                 // wrapped at the terminal's width; the rows are drawn again when it goes.
                 const int height = std::max(1, layout.rows);
-                const auto rows = wrapWords(status.text, static_cast<std::size_t>(std::max(1, layout.columns)),
-                                            static_cast<std::size_t>(std::max(1, height / 4)), "\u2026", true);
+                if (status.text != wrappedText || layout.columns != wrappedFor.columns || layout.rows != wrappedFor.rows) {
+                    wrapped = wrapWords(status.text, static_cast<std::size_t>(std::max(1, layout.columns)),
+                                        static_cast<std::size_t>(std::max(1, height / 4)), "\u2026", true);
+                    wrappedText = status.text;
+                    wrappedFor = layout;
+                }
+                const auto& rows = wrapped;
                 const int first = status.onTop() ? 1 : height - static_cast<int>(rows.size()) + 1;
                 statusRows.clear();
                 for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -27,8 +27,6 @@ constexpr std::uint32_t kText = 0xC0C0C0;
 constexpr std::uint32_t kBackground = 0x101018;
 constexpr std::size_t kScreenWidth = 320;  // the band's rows are screen rows of mode 13h
 
-std::uint16_t readWord(const machine::Machine& pc, std::size_t offset) { return playerWord(pc, offset); }
-
 namespace cmd = player::scroller::command;
 
 // The parameter bytes that follow a command byte.
@@ -76,17 +74,17 @@ std::vector<std::string> nextCommands(const InspectorState& s, std::size_t count
 InspectorState readInspector(const machine::Machine& pc, std::uint64_t frame) {
     InspectorState s;
     s.frame = frame;
-    s.scriptPos = readWord(pc, field::kScriptPos);
+    s.scriptPos = playerWord(pc, field::kScriptPos);
     for (std::size_t i = 0; i < kScriptSize; ++i) s.script[i] = pc.readByte(player::imageAddress(field::kScrollScript + i));
-    s.speed = readWord(pc, field::kScrollSpeed);
+    s.speed = playerWord(pc, field::kScrollSpeed);
     s.pixelCount = pc.readByte(player::imageAddress(field::kPixelCount));
-    s.glyphWidth = readWord(pc, field::kGlyphWidth);
-    s.glyphHeight = readWord(pc, field::kGlyphHeight);
-    s.bandScreenOffset = readWord(pc, field::kBandScreenOffset);
-    const std::uint16_t top = readWord(pc, field::kCycleTop);
+    s.glyphWidth = playerWord(pc, field::kGlyphWidth);
+    s.glyphHeight = playerWord(pc, field::kGlyphHeight);
+    s.bandScreenOffset = playerWord(pc, field::kBandScreenOffset);
+    const std::uint16_t top = playerWord(pc, field::kCycleTop);
     const std::size_t active = top < player::content::kCycleSlots ? std::size_t{top} + 1 : 0;
     for (std::size_t i = 0; i < active; ++i) {
-        const auto slot = [&](std::size_t array) { return readWord(pc, array + 2 * i); };
+        const auto slot = [&](std::size_t array) { return playerWord(pc, array + 2 * i); };
         s.cycles.push_back({slot(field::kFirstColour), static_cast<std::uint16_t>(slot(field::kEndByte) / 3),
                             slot(field::kDelay), slot(field::kCountdown)});
     }
