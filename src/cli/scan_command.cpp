@@ -2,10 +2,8 @@
 // (or one JSON object each), with a progress line on a terminal.
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,15 +14,15 @@
 #include "cli/commands.hpp"
 #include "cli/json_lines.hpp"
 #include "cli/process_io.hpp"
+#include "cli/progress_line.hpp"
 #include "host/authoring/facts.hpp"
-#include "host/common/errors.hpp"
 #include "host/input/archive.hpp"
+#include "host/input/collection.hpp"
 #include "host/input/image_input.hpp"
 
 namespace retrace::cli {
 namespace {
 
-namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
@@ -41,36 +39,6 @@ struct Counts {
     std::size_t errors = 0;
 };
 
-// The progress line on standard error, cleared before anything else is printed.
-class ProgressLine {
-public:
-    explicit ProgressLine(bool enabled) : enabled_(enabled) {}
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-    ~ProgressLine() { clear(); }
-    void show(const Counts& counts, const std::string& path) {
-        const auto now = Clock::now();
-        if (!enabled_ || now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
-        const std::string name = host::readableName(path);
-        fmt::print(stderr, "\r\x1b[Kscanning: {} files, {} archives, {} intros: {}", counts.files, counts.archives,
-                   counts.images, name.size() > 50 ? "..." + name.substr(name.size() - 47) : name);
-        std::fflush(stderr);
-        drawn_ = true;
-    }
-    void clear() {
-        if (!drawn_) return;
-        fmt::print(stderr, "\r\x1b[K");
-        std::fflush(stderr);
-        drawn_ = false;
-    }
-
-private:
-    bool enabled_;
-    bool drawn_ = false;
-    Clock::time_point last_ = Clock::now() - std::chrono::seconds(1);
-};
-
 std::string imageLine(const host::FoundImage& found, const json& facts) {
     const auto broken = facts["limitsBroken"].get<std::size_t>();
     return fmt::format("{} @{}: {}, start {}, intro {}, outro {}, glyphs {}x{}, \"{}\"", found.where(), found.offset,
@@ -80,24 +48,9 @@ std::string imageLine(const host::FoundImage& found, const json& facts) {
                        facts["glyphHeight"].get<unsigned>(), facts["firstWords"].get<std::string>());
 }
 
-// Deeper folders than this are not read (and say so): far more than any collection needs.
-constexpr int kMaxFolderDepth = 256;
-
-class Scan {
+class Scan : public host::CollectionVisitor {
 public:
     explicit Scan(const ScanArgs& args) : args_(args), progress_(!args.quiet && ::isatty(STDERR_FILENO) == 1) {}
-
-    void path(const std::string& given) {
-        std::error_code ec;
-        const auto status = fs::status(given, ec);
-        if (ec || !fs::exists(status)) {
-            error(given, fmt::format("{}: no such file or folder", given));
-        } else if (fs::is_directory(status)) {
-            folder(given);
-        } else {
-            file(given);
-        }
-    }
 
     int finish() {
         progress_.clear();
@@ -118,51 +71,18 @@ public:
         return counts_.errors == 0 ? 0 : 1;
     }
 
-private:
-    // Every file under root, folder by folder: each folder is listed whole and closed before the
-    // next, so memory holds names, not one open folder per level; links to folders are not
-    // followed. A folder that cannot be listed, or lies deeper than kMaxFolderDepth, is an error.
-    void folder(const std::string& root) {
-        std::vector<fs::path> files;
-        std::vector<std::pair<fs::path, int>> pending{{fs::path(root), 0}};
-        while (!pending.empty()) {
-            auto [dir, depth] = std::move(pending.back());
-            pending.pop_back();
-            if (depth > kMaxFolderDepth) {
-                error(dir.string(), fmt::format("{}: folders nested more than {} deep: not read", dir.string(),
-                                                kMaxFolderDepth));
-                continue;
-            }
-            std::error_code ec;
-            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-                std::error_code typeError;
-                if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
-                    pending.emplace_back(it->path(), depth + 1);
-                } else if (it->is_regular_file(typeError)) {
-                    files.push_back(it->path());
-                }
-            }
-            if (ec) error(dir.string(), fmt::format("{}: cannot list: {}", dir.string(), ec.message()));
-        }
-        // Sorted, so that the listing is the same on every run.
-        std::ranges::sort(files);
-        for (const auto& f : files) file(f.string());
-    }
-
-    void file(const std::string& path) {
+    void file(const std::string& path) override {
         ++counts_.files;
-        progress_.show(counts_, path);
-        try {
-            const bool archive = host::findEveryImage(
-                path, [this](host::FoundImage&& found) { image(found); },
-                [this, &path](const std::string& line) { note(path, line); });
-            if (archive) ++counts_.archives;
-        } catch (const host::InputError& e) {
-            error(path, e.what());
-        }
+        progress_.show([&] {
+            const std::string name = host::readableName(path);
+            return fmt::format("scanning: {} files, {} archives, {} intros: {}", counts_.files, counts_.archives,
+                               counts_.images, name.size() > 50 ? "..." + name.substr(name.size() - 47) : name);
+        });
     }
 
-    void image(const host::FoundImage& found) {
+    void archive(const std::string&) override { ++counts_.archives; }
+
+    void image(host::FoundImage&& found) override {
         ++counts_.images;
         const auto facts = host::authoring::imageFacts(host::authoring::ImageSpan(found.bytes.data(), found.bytes.size()));
         progress_.clear();
@@ -181,7 +101,7 @@ private:
         std::fflush(stdout);
     }
 
-    void note(const std::string& file, const std::string& line) {
+    void note(const std::string& file, const std::string& line) override {
         progress_.clear();
         if (args_.json) {
             printJsonLine({{"kind", "note"}, {"file", file}, {"message", line}});
@@ -191,7 +111,7 @@ private:
         }
     }
 
-    void error(const std::string& file, const std::string& line) {
+    void error(const std::string& file, const std::string& line) override {
         ++counts_.errors;
         progress_.clear();
         if (args_.json) printJsonLine({{"kind", "error"}, {"file", file}, {"message", line}});
@@ -199,6 +119,7 @@ private:
         fmt::print(stderr, "retrace: {}\n", oneLine(line));
     }
 
+private:
     const ScanArgs& args_;
     ProgressLine progress_;
     Counts counts_;
@@ -220,7 +141,7 @@ Command addScanCommand(CLI::App& app) {
     cmd->add_flag("-q,--quiet", args->quiet, "No progress line, notes or summary on standard error");
     return {cmd, [args] {
                 Scan scan(*args);
-                for (const auto& p : args->paths) scan.path(p);
+                host::walkCollection(args->paths, scan);
                 return scan.finish();
             }};
 }
