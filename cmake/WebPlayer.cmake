@@ -50,3 +50,16 @@ add_custom_command(
   VERBATIM)
 # The page writer sits beside what it embeds, above the rest of the host code.
 target_sources(retrace_host PRIVATE "${web_player_cpp}")
+
+# The collection site's shared script and style sheet.
+set(site_assets_cpp "${RETRACE_GENERATED_DIR}/site_assets.cpp")
+add_custom_command(
+  OUTPUT "${site_assets_cpp}"
+  COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/src/host/web/site/site.js
+          -DSTYLE=${CMAKE_SOURCE_DIR}/src/host/web/site/site.css -DOUT=${site_assets_cpp}
+          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedSiteAssets.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/src/host/web/site/site.js ${CMAKE_SOURCE_DIR}/src/host/web/site/site.css
+          ${CMAKE_SOURCE_DIR}/cmake/EmbedSiteAssets.cmake
+  COMMENT "Embedding the site's script and style"
+  VERBATIM)
+target_sources(retrace_host PRIVATE "${site_assets_cpp}")

@@ -1,38 +1,178 @@
 // retrace web [IMAGE] -o intro.html|site/: the intro on a web page, played by the web player.
+// retrace web COLLECTION... -o site/: every intro of folders and archives as a browsable site.
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "cli/batch.hpp"
 #include "cli/checked_input.hpp"
 #include "cli/commands.hpp"
+#include "cli/process_io.hpp"
+#include "cli/progress_line.hpp"
 #include "cli/record_options.hpp"
 #include "cli/source_options.hpp"
 #include "host/builtin/builtin_intro.hpp"
+#include "host/common/errors.hpp"
+#include "host/input/collection.hpp"
 #include "host/input/image_input.hpp"
 #include "host/output/output_place.hpp"
+#include "host/web/site.hpp"
 #include "host/web/web_page.hpp"
 
 namespace retrace::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct WebArgs {
-    std::string file;  // empty: the built-in intro
+    std::vector<std::string> paths;  // none: the built-in intro
     std::string out;
     std::optional<std::uint64_t> posterFrame;
     host::authoring::PackOptions sources;
+    std::string title;
+    bool videos = false;
+    bool noBundles = false;
+    unsigned jobs = 1;
+    bool quiet = false;
 };
+
+// Gathers a collection's intros, each with its place relative to the path it was found under.
+class Gather : public host::CollectionVisitor {
+public:
+    Gather(bool progress) : progress_(progress) {}
+
+    void root(const std::string& path) override {
+        std::error_code ec;
+        root_ = fs::is_directory(path, ec) ? fs::path(path) : fs::path(path).parent_path();
+    }
+    void file(const std::string& path) override {
+        ++files_;
+        progress_.show([&] {
+            return fmt::format("reading: {} files, {} intros: {}", files_, intros.size(), oneLine(host::readableName(path)));
+        });
+    }
+    void image(host::FoundImage&& found) override {
+        const auto relative = fs::path(found.file).lexically_relative(root_);
+        std::string where = relative.empty() ? found.file : relative.generic_string();
+        if (!found.member.empty()) where += ":" + found.member;
+        intros.push_back({std::move(found), host::readableName(where)});
+    }
+    void note(const std::string&, const std::string& line) override {
+        progress_.clear();
+        notes.push_back(line);
+    }
+    void error(const std::string& file, const std::string& line) override {
+        progress_.clear();
+        const auto relative = fs::path(file).lexically_relative(root_);
+        // The line names the file as given; the site names it by its place.
+        const std::string why = line.starts_with(file + ": ") ? line.substr(file.size() + 2) : line;
+        unreadable.push_back({host::readableName(relative.empty() ? file : relative.generic_string()), why});
+    }
+
+    // Several intros stored in one file or member are told apart by where they start.
+    void placeDuplicates() {
+        std::map<std::string, int> uses;
+        for (const auto& i : intros) ++uses[i.where];
+        for (auto& i : intros) {
+            if (uses[i.where] > 1) i.where += fmt::format("@{}", i.image.offset);
+        }
+    }
+
+    std::vector<host::SiteIntro> intros;
+    std::vector<host::SiteUnreadable> unreadable;
+    std::vector<std::string> notes;
+    ProgressLine progress_;
+
+private:
+    fs::path root_;
+    std::size_t files_ = 0;
+};
+
+// Whether the paths ask for a site of many intros rather than one intro's page.
+bool isCollection(const std::vector<std::string>& paths) {
+    if (paths.size() != 1) return paths.size() > 1;
+    std::error_code ec;
+    const fs::path path = paths.front();
+    if (fs::is_directory(path, ec)) return !fs::exists(path / "intro.toml", ec);
+    if (!fs::is_regular_file(path, ec)) return false;  // ARCHIVE:MEMBER, or an error resolveImage words
+    std::size_t found = 0;
+    try {
+        host::findEveryImage(path, [&found](host::FoundImage&&) { ++found; }, [](const std::string&) {});
+    } catch (const host::InputError&) {
+        return false;
+    }
+    return found > 1;
+}
+
+int collection(const WebArgs& args) {
+    const std::string name = args.out;
+    std::error_code ec;
+    if (!(name.ends_with('/') || fs::is_directory(args.out, ec))) {
+        throw host::InputError(fmt::format("{}: a collection makes a site of many pages: give a folder (-o {}/)",
+                                           args.out, args.out));
+    }
+    for (const auto& p : args.paths) {
+        if (fs::exists(args.out, ec) && fs::equivalent(p, args.out, ec)) {
+            throw host::InputError(fmt::format("{}: the site's folder is one of the inputs", p));
+        }
+    }
+    const bool progress = !args.quiet && ::isatty(STDERR_FILENO) == 1;
+    Gather gather(progress);
+    host::walkCollection(args.paths, gather, fs::exists(args.out, ec) ? fs::path(args.out) : fs::path());
+    gather.progress_.clear();
+    gather.placeDuplicates();
+    if (!args.quiet) {
+        for (const auto& line : gather.notes) fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
+    }
+    for (const auto& u : gather.unreadable) fmt::print(stderr, "retrace: {}: {}\n", oneLine(u.where), oneLine(u.message));
+    if (gather.intros.empty()) {
+        throw host::InputError(fmt::format("web: no content image in {}{}", fmt::join(args.paths, ", "),
+                                           gather.unreadable.empty() ? "" : " that could be read"));
+    }
+    host::SiteOptions options;
+    options.title = args.title.empty() ? fmt::format("retrace: {}", fs::path(args.paths.front()).filename().string())
+                                       : args.title;
+    if (options.title == "retrace: ") options.title = "retrace";
+    options.posterFrame = args.posterFrame;
+    options.bundles = !args.noBundles;
+    options.videos = args.videos;
+    options.jobs = args.jobs;
+    options.progress = [&gather](std::size_t done, std::size_t total, const std::string& where) {
+        gather.progress_.show([&] { return fmt::format("writing: {} of {} intros: {}", done, total, oneLine(where)); });
+    };
+    const auto report = host::writeSite(std::move(gather.intros), gather.unreadable, args.out, options);
+    gather.progress_.clear();
+    for (const auto& line : report.notes) fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
+    if (!args.quiet) {
+        fmt::print(stderr,
+                   "retrace: web: {}: {} intro{} ({} written, {} unchanged, {} removed){}; serve the folder with any "
+                   "web server (python3 -m http.server -d {}) and open index.html\n",
+                   args.out, report.intros, report.intros == 1 ? "" : "s", report.written, report.unchanged,
+                   report.removed,
+                   gather.unreadable.empty() ? ""
+                                             : fmt::format(", {} file{} not read (listed on the index)",
+                                                           gather.unreadable.size(), gather.unreadable.size() == 1 ? "" : "s"),
+                   args.out);
+    }
+    return gather.unreadable.empty() ? 0 : 1;
+}
 
 int web(const WebArgs& args) {
     using ImageSpan = std::span<const std::uint8_t, player::content::kImageSize>;
-    if (args.file.empty()) {
+    if (args.paths.empty()) {
         host::writeWebPage(host::builtinIntro(), "retrace", args.out, {}, args.posterFrame);
         return 0;
     }
-    const auto found = host::resolveImage(args.file, {}, args.sources);
+    if (isCollection(args.paths)) return collection(args);
+    const auto found = host::resolveImage(args.paths.front(), {}, args.sources);
     const std::filesystem::path input = found.file;
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
     const auto notice = host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out,
@@ -49,8 +189,13 @@ Command addWebCommand(CLI::App& app) {
         "web",
         "The intro on a web page: one self-contained HTML file that plays from disk or any server, or, for an "
         "output folder (an existing one or a name ending in /), index.html, retrace.js, retrace.wasm, intro.img and "
-        "poster.png");
-    cmd->add_option("IMAGE", args->file, std::string(kImageInputHelp) + "; default: the built-in intro")
+        "poster.png. Folders and archives of many intros (or several inputs) make a site: an index with a card for "
+        "each intro, a search over every scroll text and end screen, and a page for each intro; a second run "
+        "rewrites only what changed");
+    cmd->add_option("INPUT", args->paths,
+                    std::string(kImageInputHelp) +
+                        "; or folders and archives of intros (as retrace scan reads them) for a site; default: the "
+                        "built-in intro")
         ->check(nonEmptyName());
     cmd->add_option("-o,--output", args->out, "The HTML file, or a folder for a site")
         ->type_name(kPathType)
@@ -59,6 +204,14 @@ Command addWebCommand(CLI::App& app) {
                     "The frame the page shows until the show starts, and names for link previews (default: the "
                     "intro's picture alone), as retrace shot --frame gives it")
         ->check(wholeNumber(0, kMaxFrames - 1));
+    cmd->add_option("--title", args->title, "A site's title (default: retrace: and the collection's name)");
+    cmd->add_flag("--with-video", args->videos, "A site: an MP4 of each intro's show on its page, to download");
+    cmd->add_flag("--no-bundles", args->noBundles,
+                  "A site: no player that carries the intro (about 1 MB each) on its page");
+    args->jobs = defaultJobs();
+    cmd->add_option("-j,--jobs", args->jobs, "A site: intros written at a time (default: the number of cores)")
+        ->check(wholeNumber(1, kMaxJobs));
+    cmd->add_flag("-q,--quiet", args->quiet, "A site: no progress line, notes or summary on standard error");
     addSourceOptions(*cmd, args->sources);
     return {cmd, [args] { return web(*args); }};
 }

@@ -82,7 +82,19 @@ std::string scrollSpeedText(unsigned speed, unsigned width) {
                        speed == 1 ? "" : "s", frames, frames == 1 ? "" : "s", advance, shown.empty() ? "" : ": ", shown);
 }
 
-// The end screen's first `shown` bytes as text rows, indented, in colour with ansiColours.
+std::string indented(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto nl = text.find('\n', at);
+        out += "  " + text.substr(at, nl - at) + "\n";
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string endScreenLines(std::span<const std::uint8_t> screen, unsigned shown, bool ansiColours) {
     std::string out;
     for (unsigned r = 0; r * 160 < shown; ++r) {
@@ -110,24 +122,11 @@ std::string endScreenLines(std::span<const std::uint8_t> screen, unsigned shown,
     return out;
 }
 
-std::string indented(const std::string& text) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto nl = text.find('\n', at);
-        out += "  " + text.substr(at, nl - at) + "\n";
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string describeImage(std::span<const std::uint8_t, player::content::kImageSize> bytes, const InfoOptions& options) {
+InfoRows infoRows(std::span<const std::uint8_t, player::content::kImageSize> bytes) {
     std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
     const ContentImage image(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
-    std::string out;
-    const Row row = [&](std::string_view label, const std::string& text) { out += fmt::format("{:<15} {}\n", label, text); };
+    InfoRows rows;
+    const Row row = [&](std::string_view label, const std::string& text) { rows.emplace_back(label, text); };
 
     row("banner", fmt::format("\"{}\"", printable(image.banner())));
     effectRows(image, row);
@@ -166,10 +165,18 @@ std::string describeImage(std::span<const std::uint8_t, player::content::kImageS
                   : warnings > 0 ? fmt::format("all kept, {} warning{}: see retrace check", warnings, warnings == 1 ? "" : "s")
                                  : std::string("all kept"));
 
+    return rows;
+}
+
+std::string describeImage(std::span<const std::uint8_t, player::content::kImageSize> bytes, const InfoOptions& options) {
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    const ContentImage image(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
+    std::string out;
+    for (const auto& [label, text] : infoRows(bytes)) out += fmt::format("{:<15} {}\n", label, text);
     out += "\nscript:\n";
     out += indented(scriptToText(image.scrollScript(), image.scrollSpeed()));
     out += "\nend screen:\n";
-    out += endScreenLines(image.endScreen(), std::min(endLength, 4000u), options.ansiColours);
+    out += endScreenLines(image.endScreen(), std::min<unsigned>(image.endScreenLength(), 4000u), options.ansiColours);
     return out;
 }
 

@@ -25,7 +25,7 @@ void readFile(const std::string& path, CollectionVisitor& visitor) {
     }
 }
 
-void readFolder(const std::string& root, CollectionVisitor& visitor) {
+void readFolder(const std::string& root, CollectionVisitor& visitor, const fs::path& skip) {
     std::vector<fs::path> files;
     std::vector<std::pair<fs::path, int>> pending{{fs::path(root), 0}};
     while (!pending.empty()) {
@@ -40,6 +40,7 @@ void readFolder(const std::string& root, CollectionVisitor& visitor) {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
             if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+                if (!skip.empty() && fs::equivalent(it->path(), skip, typeError)) continue;
                 pending.emplace_back(it->path(), depth + 1);
             } else if (it->is_regular_file(typeError)) {
                 files.push_back(it->path());
@@ -53,14 +54,15 @@ void readFolder(const std::string& root, CollectionVisitor& visitor) {
 
 }  // namespace
 
-void walkCollection(const std::vector<std::string>& paths, CollectionVisitor& visitor) {
+void walkCollection(const std::vector<std::string>& paths, CollectionVisitor& visitor, const fs::path& skip) {
     for (const auto& given : paths) {
+        visitor.root(given);
         std::error_code ec;
         const auto status = fs::status(given, ec);
         if (ec || !fs::exists(status)) {
             visitor.error(given, fmt::format("{}: no such file or folder", given));
         } else if (fs::is_directory(status)) {
-            readFolder(given, visitor);
+            readFolder(given, visitor, skip);
         } else {
             readFile(given, visitor);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace retrace::host {
 class CollectionVisitor {
 public:
     virtual ~CollectionVisitor() = default;
+    // One of the paths given is about to be walked.
+    virtual void root(const std::string& /*path*/) {}
     // A file is about to be read (for a progress line); `archive` is filled in afterwards.
     virtual void file(const std::string& /*path*/) {}
     virtual void archive(const std::string& /*path*/) {}
@@ -30,7 +33,8 @@ inline constexpr int kMaxFolderDepth = 256;
 // Walks each path: a file (an archive is looked into, nested archives too) or a folder, whose
 // files are read in sorted order, the same on every run; links to folders are not followed.
 // Each folder is listed whole and closed before the next, so memory holds names, not one open
-// folder per level.
-void walkCollection(const std::vector<std::string>& paths, CollectionVisitor& visitor);
+// folder per level. A folder that is `skip` (an output inside the collection) is passed over.
+void walkCollection(const std::vector<std::string>& paths, CollectionVisitor& visitor,
+                    const std::filesystem::path& skip = {});
 
 }  // namespace retrace::host

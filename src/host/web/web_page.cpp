@@ -44,22 +44,6 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-// Text for HTML, where a file name may hold markup characters.
-std::string escapeHtml(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // The page around the player: black, the player as large as fits at 4:3, focused to take keys;
 // its poster named for link previews where it is a file of its own.
 std::string pageHead(std::string_view title, std::string_view poster = {}) {
@@ -112,6 +96,21 @@ std::string noticeAttribute(std::string_view notice) {
 }
 
 }  // namespace
+
+std::string escapeHtml(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 
 std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image) {
     auto findings = authoring::checkImage(image);

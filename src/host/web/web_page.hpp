@@ -22,6 +22,9 @@ struct WebPlayerFiles {
 // The web player built into this program; nullopt when it was built without the wasm32 toolchain.
 std::optional<WebPlayerFiles> builtinWebPlayer();
 
+// Text for HTML (element content or a quoted attribute), where a name may hold markup.
+std::string escapeHtml(std::string_view text);
+
 // The single HTML file: the module, the wasm, the image and its poster (PNG bytes; empty:
 // none) inlined; `title` is plain text, and so is `notice`, a line the player shows over the
 // picture (empty: none).
