@@ -71,6 +71,13 @@ changed=$(find "$site" -type f -newer "$work/stamp" | sed "s|$site/||" | sort | 
 [ "$changed" = "index.html intro/loose-intro6-exe/index.html intro/loose-intro6-exe/intro.img intro/loose-intro6-exe/loose-intro6-exe.intro intro/loose-intro6-exe/thumb.png retrace-site.json search.js " ] ||
   fail "rewritten: $changed"
 
+# What retrace-site.json names is removed only as an intro folder of the site: a name that is
+# anything else is passed over.
+mkdir "$work/victim" && echo keep >"$work/victim/file"
+sed -i 's|"intros": {|"intros": {\n  "../../../victim": {"key": "x"},|' "$site/retrace-site.json"
+"$retrace" web "$work/shelf" -o "$site/" -q 2>/dev/null || true
+[ -e "$work/victim/file" ] || fail "a name in retrace-site.json removed a folder outside the site"
+
 # Errors: a collection needs a folder, and a folder of someone else's is refused untouched.
 if "$retrace" web "$work/shelf/loose" -o "$work/one.html" 2>"$work/err"; then fail "a collection into one file"; fi
 grep -q "give a folder (-o " "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "message: $(cat "$work/err")"

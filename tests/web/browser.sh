@@ -67,4 +67,17 @@ for f in 60 130; do
   convert "$work/space-$f.png" "rgb:$work/space-$f.rgb"
 done
 
+# A collection as a site: 30 intros of the starter, loose and in ZIPs, and a broken ZIP. Frames
+# of the first card's intro (loose/INTRO1.EXE) to compare its page with, Esc after frame 250.
+# shellcheck source=../cli/site_fixture.bash
+source "$here/../cli/site_fixture.bash"
+make_site_collection "$retrace" "$work/shelf" 30
+status=0
+"$retrace" web "$work/shelf" -o "$work/gallery/" -q --no-bundles || status=$?
+[ "$status" -eq 1 ] || fail "retrace web over a collection with a broken file: exit $status, not 1"
+for f in 0 1 60 200 251 300; do
+  "$retrace" shot "$work/shelf/loose/INTRO1.EXE" --keys esc@250 --frame "$f" --size exact -o "$work/gallery-$f.png"
+  convert "$work/gallery-$f.png" "rgb:$work/gallery-$f.rgb"
+done
+
 node "$here/browser_test.mjs" "$work" "${cases[@]}"

@@ -303,10 +303,12 @@ fs.writeFileSync(path.join(site, 'two.html'), `<!doctype html><meta charset="utf
 fs.writeFileSync(path.join(site, 'poster.html'), `<!doctype html><meta charset="utf-8">
 <script type="module" src="retrace.js"></script>
 <retrace-player src="intro.img" poster="poster.png" style="width:320px"></retrace-player>`);
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+               '.png': 'image/png'};
+// The work folder from a static server: site/ and gallery/ under it.
 const server = http.createServer((req, res) => {
-  const file = path.join(site, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
-  if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+  const file = path.join(work, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+  if (!file.startsWith(work) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
     const index = path.join(file, 'index.html');
     if (!fs.existsSync(index)) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, {'content-type': 'text/html'});
@@ -319,7 +321,7 @@ const server = http.createServer((req, res) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 {
-  const page = await open(`${origin}/`);
+  const page = await open(`${origin}/site/`);
   await page.waitForFunction(() => document.querySelector('retrace-player').frame >= 20, null, {timeout: 10000});
   check(page.errors.length === 0, 'site: index.html plays from a static server');
   await page.keyboard.press('Escape');  // the page's player has focus from the start
@@ -329,7 +331,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   await page.close();
 }
 {
-  const page = await open(`${origin}/two.html`);
+  const page = await open(`${origin}/site/two.html`);
   await page.waitForFunction(() => document.getElementById('a').frame >= 10 && document.getElementById('b').frame >= 10,
                              null, {timeout: 10000});
   await page.evaluate(() => document.getElementById('b').key('Escape'));
@@ -347,7 +349,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 {
   // A poster without autoplay: the poster shows and the show waits; a click starts it, and the
   // poster goes once the show's frames show something.
-  const page = await open(`${origin}/poster.html`);
+  const page = await open(`${origin}/site/poster.html`);
   await page.evaluate(() => document.querySelector('retrace-player').ready);
   await page.waitForTimeout(300);
   const waiting = await page.evaluate(() => {
@@ -365,6 +367,102 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   check(started, 'poster: a click starts the show, and the poster goes when its frames show something');
   check(page.errors.length === 0, 'poster: no uncaught exception');
   await page.close();
+}
+{
+  // A collection's site: a card for each intro, the broken file listed, a search that finds an
+  // intro by a word deep in its scroll text, sorting, keyboard navigation, and a card that
+  // opens the intro's page, which plays as retrace shot records it.
+  const page = await open(`${origin}/gallery/`);
+  const cards = await page.evaluate(() => document.querySelectorAll('#cards > li').length);
+  check(cards === 33, `gallery: a card for each of the 33 intros (${cards})`);
+  const unreadable = await page.textContent('#unreadable');
+  check(unreadable.includes('zips/BROKEN.ZIP'), 'gallery: the broken ZIP is listed');
+
+  await page.fill('#search', 'xylon17');
+  const found = await page.waitForFunction(() => {
+    const shown = [...document.querySelectorAll('#cards > li')].filter((li) => !li.hidden);
+    return shown.length === 1 && shown[0].dataset.s === 'loose-intro17-exe' && shown[0].querySelector('.hit mark') &&
+      document.getElementById('count').textContent === '1 of 33 intros match';
+  }, null, {timeout: 5000}).then(() => true, () => false);
+  check(found, 'gallery: the search finds an intro by a word deep in its scroll text, and shows it in context');
+  await page.fill('#search', 'intro number thanks');
+  const all = await page.evaluate(() => [...document.querySelectorAll('#cards > li')].filter((li) => !li.hidden).length);
+  check(all === 33, `gallery: words found anywhere in the text, the end screen's too (${all} of 33)`);
+  await page.fill('#search', 'no such word');
+  const none = await page.evaluate(() => document.getElementById('count').textContent);
+  check(none === '0 of 33 intros match', `gallery: no match says so ("${none}")`);
+  await page.press('#search', 'Escape');
+
+  await page.selectOption('#sort', 'length');
+  const lengths = await page.evaluate(() => [...document.querySelectorAll('#cards > li')].map((li) => Number(li.dataset.l)));
+  check(lengths.every((l, i) => i === 0 || lengths[i - 1] <= l), 'gallery: sorting by length');
+  await page.selectOption('#sort', 'where');
+  const firstPlace = await page.textContent('#cards > li:first-child i');
+  check(firstPlace === 'loose/INTRO1.EXE', `gallery: sorting by place ("${firstPlace}" first)`);
+
+  // Keys: "/" goes to the search, down to the first card, right to the next, down a row, and
+  // Home back to the first.
+  await page.focus('body');
+  await page.keyboard.press('/');
+  const focusedSearch = await page.evaluate(() => document.activeElement.id === 'search');
+  await page.keyboard.press('ArrowDown');
+  const focus = () => page.evaluate(() => {
+    const li = document.activeElement.closest('li');
+    return li ? {slug: li.dataset.s, top: li.getBoundingClientRect().top} : null;
+  });
+  const first = await focus();
+  await page.keyboard.press('ArrowRight');
+  const second = await focus();
+  await page.keyboard.press('ArrowDown');
+  const below = await focus();
+  await page.keyboard.press('Home');
+  const home = await focus();
+  check(focusedSearch && first?.slug === 'loose-intro1-exe' && second?.slug === 'loose-intro10-exe' &&
+        below && below.top > second.top && home?.slug === 'loose-intro1-exe',
+        `gallery: keyboard navigation (${JSON.stringify({focusedSearch, first, second, below, home})})`);
+  await Promise.all([page.waitForURL(/intro\/loose-intro1-exe\/$/), page.keyboard.press('Enter')]);
+  await page.evaluate(async () => {
+    const player = document.querySelector('retrace-player');
+    await player.ready;
+    await player.step(250);
+  });
+  for (const n of [0, 1, 60, 200, 251, 300]) {
+    if (n === 251) await page.evaluate(async () => {
+      const player = document.querySelector('retrace-player');
+      await player.step(250);
+      player.key('Escape');
+    });
+    const at = differs(await frameRgb(page, 'retrace-player', n), `gallery-${n}.rgb`);
+    check(at < 0, `gallery: the intro's page shows frame ${n} as retrace shot does` + (at >= 0 ? ` (pixel ${at})` : ''));
+  }
+  check(page.errors.length === 0 && page.consoleErrors.length === 0,
+        `gallery: no error on the intro's page (${[...page.errors, ...page.consoleErrors].join('; ')})`);
+  await page.close();
+
+  // A crawler from the index: every link and source of every page of the site answers.
+  const seen = new Set();
+  const queue = [`${origin}/gallery/`];
+  const missing = [];
+  const crawler = await browser.newPage();
+  while (queue.length > 0) {
+    const url = queue.shift();
+    if (seen.has(url)) continue;
+    seen.add(url);
+    const response = await crawler.request.get(url);
+    if (!response.ok()) { missing.push(url); continue; }
+    if (!(response.headers()['content-type'] ?? '').startsWith('text/html')) continue;
+    await crawler.goto(url);
+    const links = await crawler.evaluate(() => [...document.querySelectorAll('[href], [src], [poster]')]
+      .flatMap((e) => ['href', 'src', 'poster'].map((a) => e.getAttribute(a)).filter((v) => v !== null))
+      .map((v) => new URL(v, document.baseURI).href));
+    for (const link of links) {
+      if (!link.startsWith(origin)) missing.push(`${url} -> ${link} (outside)`);
+      else if (!seen.has(link)) queue.push(link);
+    }
+  }
+  await crawler.close();
+  check(missing.length === 0 && seen.size > 33 * 4,
+        `gallery: a crawler finds every link answering (${seen.size} URLs; ${missing.slice(0, 5).join(', ')})`);
 }
 server.close();
 await browser.close();
