@@ -28,7 +28,7 @@ grep -q "^retrace: web: .*: 15 intros (15 written, 0 unchanged, 0 removed), 1 fi
   fail "summary: $(cat "$work/err")"
 
 # One card per intro (12 files, and PAIR.ZIP's and NESTED.ZIP's copies), the broken file listed.
-[ "$(grep -c '^<li data-s=' "$site/index.html")" -eq 15 ] || fail "cards: $(grep -c '^<li data-s=' "$site/index.html")"
+[ "$(grep -c '^<li data-l=' "$site/index.html")" -eq 15 ] || fail "cards: $(grep -c '^<li data-l=' "$site/index.html")"
 grep -q '<code>zips/BROKEN.ZIP</code>: truncated or corrupt archive' "$site/index.html" || fail "the broken file is not listed"
 grep -q '<b>PAIR · INTRO2</b><i>zips/PAIR.ZIP:INTRO2.EXE</i>' "$site/index.html" || fail "a card of an archive of two"
 grep -q 'zips/NESTED.ZIP:inner.zip:INTRO3.EXE' "$site/index.html" || fail "the nested archive's intro"

@@ -373,21 +373,27 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   // intro by a word deep in its scroll text, sorting, keyboard navigation, and a card that
   // opens the intro's page, which plays as retrace shot records it.
   const page = await open(`${origin}/gallery/`);
-  const cards = await page.evaluate(() => document.querySelectorAll('#cards > li').length);
-  check(cards === 33, `gallery: a card for each of the 33 intros (${cards})`);
+  // Cards come a page at a time as the list scrolls into view: at the end, all of them.
+  await page.keyboard.press('End');
+  await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+  const cards = await page.waitForFunction(() => document.querySelectorAll('#cards > li').length === 33, null,
+                                           {timeout: 5000}).then(() => 33, () => page.evaluate(() =>
+                                             document.querySelectorAll('#cards > li').length));
+  const counted = await page.textContent('#count');
+  check(cards === 33 && counted === '33 intros', `gallery: a card for each of the 33 intros (${cards}, "${counted}")`);
   const unreadable = await page.textContent('#unreadable');
   check(unreadable.includes('zips/BROKEN.ZIP'), 'gallery: the broken ZIP is listed');
 
   await page.fill('#search', 'xylon17');
   const found = await page.waitForFunction(() => {
-    const shown = [...document.querySelectorAll('#cards > li')].filter((li) => !li.hidden);
-    return shown.length === 1 && shown[0].dataset.s === 'loose-intro17-exe' && shown[0].querySelector('.hit mark') &&
+    const shown = [...document.querySelectorAll('#cards > li')];
+    return shown.length === 1 && shown[0].querySelector('a').getAttribute('href') === 'intro/loose-intro17-exe/' && shown[0].querySelector('.hit mark') &&
       document.getElementById('count').textContent === '1 of 33 intros match';
   }, null, {timeout: 5000}).then(() => true, () => false);
   check(found, 'gallery: the search finds an intro by a word deep in its scroll text, and shows it in context');
   await page.fill('#search', 'intro number thanks');
-  const all = await page.evaluate(() => [...document.querySelectorAll('#cards > li')].filter((li) => !li.hidden).length);
-  check(all === 33, `gallery: words found anywhere in the text, the end screen's too (${all} of 33)`);
+  const all = await page.textContent('#count');
+  check(all === '33 of 33 intros match', `gallery: words found anywhere in the text, the end screen's too ("${all}")`);
   await page.fill('#search', 'no such word');
   const none = await page.evaluate(() => document.getElementById('count').textContent);
   check(none === '0 of 33 intros match', `gallery: no match says so ("${none}")`);
@@ -395,7 +401,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 
   await page.selectOption('#sort', 'length');
   const lengths = await page.evaluate(() => [...document.querySelectorAll('#cards > li')].map((li) => Number(li.dataset.l)));
-  check(lengths.every((l, i) => i === 0 || lengths[i - 1] <= l), 'gallery: sorting by length');
+  check(lengths.length > 1 && lengths.every((l, i) => i === 0 || lengths[i - 1] <= l), 'gallery: sorting by length');
   await page.selectOption('#sort', 'where');
   const firstPlace = await page.textContent('#cards > li:first-child i');
   check(firstPlace === 'loose/INTRO1.EXE', `gallery: sorting by place ("${firstPlace}" first)`);
@@ -408,7 +414,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   await page.keyboard.press('ArrowDown');
   const focus = () => page.evaluate(() => {
     const li = document.activeElement.closest('li');
-    return li ? {slug: li.dataset.s, top: li.getBoundingClientRect().top} : null;
+    return li ? {slug: li.querySelector('a').getAttribute('href').slice(6, -1), top: li.getBoundingClientRect().top} : null;
   });
   const first = await focus();
   await page.keyboard.press('ArrowRight');
@@ -443,7 +449,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   const seen = new Set();
   const queue = [`${origin}/gallery/`];
   const missing = [];
-  const crawler = await browser.newPage();
+  const crawler = await browser.newPage();  // its request API only
   while (queue.length > 0) {
     const url = queue.shift();
     if (seen.has(url)) continue;
@@ -451,10 +457,9 @@ const origin = `http://127.0.0.1:${server.address().port}`;
     const response = await crawler.request.get(url);
     if (!response.ok()) { missing.push(url); continue; }
     if (!(response.headers()['content-type'] ?? '').startsWith('text/html')) continue;
-    await crawler.goto(url);
-    const links = await crawler.evaluate(() => [...document.querySelectorAll('[href], [src], [poster]')]
-      .flatMap((e) => ['href', 'src', 'poster'].map((a) => e.getAttribute(a)).filter((v) => v !== null))
-      .map((v) => new URL(v, document.baseURI).href));
+    // The page as served, as a crawler without scripts reads it.
+    const html = await response.text();
+    const links = [...html.matchAll(/\b(?:href|src|poster)="([^"]*)"/g)].map((m) => new URL(m[1], url).href);
     for (const link of links) {
       if (!link.startsWith(origin)) missing.push(`${url} -> ${link} (outside)`);
       else if (!seen.has(link)) queue.push(link);

@@ -421,7 +421,7 @@ private:
             entries_.size() == 1 ? "" : "s");
         for (const auto& e : entries_) {
             page += fmt::format(
-                "<li data-s=\"{0}\" data-l=\"{1}\"{2}><a href=\"intro/{0}/\"><img src=\"intro/{0}/thumb.png\" "
+                "<li data-l=\"{1}\"{2}><a href=\"intro/{0}/\"><img src=\"intro/{0}/thumb.png\" "
                 "loading=\"lazy\" alt=\"\"><b>{3}</b><i>{4}</i><q>{5}</q><small>{6} · {7}{8}</small></a></li>\n",
                 e.slug, e.frames ? std::to_string(*e.frames) : "", e.broken > 0 ? " class=\"broken\"" : "",
                 escapeHtml(e.name), escapeHtml(e.intro->where), escapeHtml(e.words), lengthText(e), e.effects,

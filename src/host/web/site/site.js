@@ -4,10 +4,23 @@
 (() => {
   const list = document.getElementById('cards');
   const cards = [...list.children];
+  // The cards in the order sorted, and whether each matches the search. Only matching cards
+  // are in the list, a page at a time as it scrolls into view: the browser lays out tens of
+  // cards, not thousands, on each key press.
+  const kPage = 24;
+  let ordered = cards.map((card, i) => i);
+  const matches = cards.map(() => true);
+  let shownList = ordered;
+  let rendered = cards.length;
+  let query = [];
   const search = document.getElementById('search');
   const sort = document.getElementById('sort');
   const count = document.getElementById('count');
   const total = cards.length;
+  // Each card's slug (from its link, intro/SLUG/), its own text, and the word its hit line shows.
+  const slugs = cards.map((card) => card.firstElementChild.getAttribute('href').slice(6, -1));
+  const ownTexts = cards.map((card) => card.textContent.toLowerCase());
+  const hits = cards.map(() => '');
 
   // slug -> text in lower case; the whole of it comes at once from search.js.
   let texts = null;
@@ -29,33 +42,34 @@
   const words = (query) => query.toLowerCase().split(/\s+/).filter((w) => w !== '');
 
   // A line of context around the first word where the card itself does not show it.
-  function hitLine(card, entry, first) {
+  function hitLine(i, entry, first) {
+    const word = entry && first && !ownTexts[i].includes(first) && entry.lower.includes(first) ? first : '';
+    if (word === hits[i]) return;
+    hits[i] = word;
+    const card = cards[i];
     card.querySelector('.hit')?.remove();
-    if (!entry || !first || card.firstElementChild.textContent.toLowerCase().includes(first)) return;
-    const at = entry.lower.indexOf(first);
-    if (at < 0) return;
+    if (word === '') return;
+    const at = entry.lower.indexOf(word);
     const from = Math.max(0, at - 30);
-    const to = Math.min(entry.text.length, at + first.length + 30);
+    const to = Math.min(entry.text.length, at + word.length + 30);
     const line = document.createElement('span');
     line.className = 'hit';
     const mark = document.createElement('mark');
-    mark.textContent = entry.text.slice(at, at + first.length);
+    mark.textContent = entry.text.slice(at, at + word.length);
     line.append((from > 0 ? '…' : '') + entry.text.slice(from, at).replace(/\s+/g, ' '), mark,
-                entry.text.slice(at + first.length, to).replace(/\s+/g, ' ') + (to < entry.text.length ? '…' : ''));
+                entry.text.slice(at + word.length, to).replace(/\s+/g, ' ') + (to < entry.text.length ? '…' : ''));
     card.firstElementChild.append(line);
   }
 
   function filter() {
-    const query = words(search.value);
+    query = words(search.value);
     let shown = 0;
-    for (const card of cards) {
-      const entry = texts?.get(card.dataset.s);
-      const haystack = entry ? entry.lower : card.textContent.toLowerCase();
-      const match = query.every((w) => haystack.includes(w));
-      card.hidden = !match;
-      hitLine(card, match ? entry : null, query[0]);
-      if (match) ++shown;
-    }
+    cards.forEach((card, i) => {
+      const entry = texts?.get(slugs[i]);
+      matches[i] = query.every((w) => (entry ? entry.lower : ownTexts[i]).includes(w));
+      if (matches[i]) ++shown;
+    });
+    show();
     count.textContent = query.length === 0 ? `${total} intro${total === 1 ? '' : 's'}`
       : `${shown} of ${total} intro${total === 1 ? '' : 's'} match`;
   }
@@ -83,12 +97,39 @@
   const order = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
   sort.addEventListener('change', () => {
     const key = keys[sort.value] ?? keys.name;
-    const sorted = cards.map((card, i) => ({card, k: key(card), i}))
-      .sort((a, b) => order(a.k, b.k) || a.i - b.i);
-    list.append(...sorted.map((s) => s.card));
+    ordered = cards.map((card, i) => ({k: key(card), i})).sort((a, b) => order(a.k, b.k) || a.i - b.i).map((s) => s.i);
+    show();
   });
 
-  const visible = () => [...list.children].filter((card) => !card.hidden);
+  function show() {
+    shownList = ordered.filter((i) => matches[i]);
+    rendered = 0;
+    list.replaceChildren();
+    more(kPage);
+  }
+
+  // Up to n more cards at the end of the list.
+  function more(n) {
+    const next = Math.min(rendered + n, shownList.length);
+    const adding = shownList.slice(rendered, next);
+    for (const i of adding) hitLine(i, texts?.get(slugs[i]), query[0]);
+    list.append(...adding.map((i) => cards[i]));
+    rendered = next;
+    return adding.length > 0;
+  }
+
+  // A mark below the list: while it is near the view, more cards come.
+  const end = document.createElement('div');
+  list.after(end);
+  const watcher = new IntersectionObserver((seen) => {
+    if (seen.some((e) => e.isIntersecting) && more(kPage)) {
+      watcher.unobserve(end);
+      watcher.observe(end);  // called again at once if the mark is still in view
+    }
+  }, {rootMargin: '1000px'});
+  watcher.observe(end);
+
+  const visible = () => [...list.children];
 
   // The card in the row above or below, nearest in its column.
   function vertical(shownCards, from, down) {
@@ -112,12 +153,12 @@
     const at = shownCards.indexOf(from);
     let to = null;
     switch (event.key) {
-      case 'ArrowRight': to = shownCards[at + 1]; break;
+      case 'ArrowRight': more(1); to = visible()[at + 1]; break;
       case 'ArrowLeft': to = shownCards[at - 1]; break;
-      case 'ArrowDown': to = vertical(shownCards, from, true); break;
+      case 'ArrowDown': more(kPage); to = vertical(visible(), from, true); break;
       case 'ArrowUp': to = vertical(shownCards, from, false) ?? (at >= 0 ? search : null); break;
       case 'Home': to = shownCards[0]; break;
-      case 'End': to = shownCards[shownCards.length - 1]; break;
+      case 'End': more(Infinity); to = visible().at(-1); break;
       default: return;
     }
     if (!to) return;
@@ -133,4 +174,5 @@
   });
 
   if (search.value !== '') loadTexts().then(filter);
+  else show();
 })();
