@@ -2,6 +2,7 @@
 // retrace web COLLECTION... -o site/: every intro of folders and archives as a browsable site.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,56 +45,70 @@ struct WebArgs {
     bool quiet = false;
 };
 
-// Gathers a collection's intros, each with its place relative to the path it was found under.
+// Hands a collection's intros to the site as they are found, each with its place relative to
+// the path it was found under. A file's intros are held until the file is read: several in one
+// file or member are told apart by where they start, and named by member.
 class Gather : public host::CollectionVisitor {
 public:
-    Gather(bool progress) : progress_(progress) {}
+    Gather(host::SiteWriter& site, const std::atomic<std::size_t>& written, bool showProgress)
+        : progress(showProgress), site_(site), written_(written) {}
 
     void root(const std::string& path) override {
+        flush();
         std::error_code ec;
         root_ = fs::is_directory(path, ec) ? fs::path(path) : fs::path(path).parent_path();
     }
     void file(const std::string& path) override {
+        flush();
         ++files_;
-        progress_.show([&] {
-            return fmt::format("reading: {} files, {} intros: {}", files_, intros.size(), oneLine(host::readableName(path)));
+        progress.show([&] {
+            return fmt::format("{} files read, {} intros found, {} written: {}", files_, intros_, written_.load(),
+                               oneLine(host::readableName(path)));
         });
     }
     void image(host::FoundImage&& found) override {
         const auto relative = fs::path(found.file).lexically_relative(root_);
         std::string where = relative.empty() ? found.file : relative.generic_string();
         if (!found.member.empty()) where += ":" + found.member;
-        intros.push_back({std::move(found), host::readableName(where)});
+        pending_.push_back({std::move(found), host::readableName(where), {}});
     }
     void note(const std::string&, const std::string& line) override {
-        progress_.clear();
+        progress.clear();
         notes.push_back(line);
     }
     void error(const std::string& file, const std::string& line) override {
-        progress_.clear();
+        progress.clear();
         const auto relative = fs::path(file).lexically_relative(root_);
         // The line names the file as given; the site names it by its place.
         const std::string why = line.starts_with(file + ": ") ? line.substr(file.size() + 2) : line;
         unreadable.push_back({host::readableName(relative.empty() ? file : relative.generic_string()), why});
     }
 
-    // Several intros stored in one file or member are told apart by where they start.
-    void placeDuplicates() {
+    void flush() {
         std::map<std::string, int> uses;
-        for (const auto& i : intros) ++uses[i.where];
-        for (auto& i : intros) {
+        for (const auto& i : pending_) ++uses[i.where];
+        for (auto& i : pending_) {
             if (uses[i.where] > 1) i.where += fmt::format("@{}", i.image.offset);
+            // An archive's name tells its intro, unless it holds several.
+            i.name = host::outputStem(i.image.file);
+            if (pending_.size() > 1 && !i.image.member.empty()) i.name += " · " + host::outputStem(i.image.member);
+            ++intros_;
+            site_.add(std::move(i));
         }
+        pending_.clear();
     }
 
-    std::vector<host::SiteIntro> intros;
     std::vector<host::SiteUnreadable> unreadable;
     std::vector<std::string> notes;
-    ProgressLine progress_;
+    ProgressLine progress;
 
 private:
+    host::SiteWriter& site_;
+    const std::atomic<std::size_t>& written_;
     fs::path root_;
+    std::vector<host::SiteIntro> pending_;
     std::size_t files_ = 0;
+    std::size_t intros_ = 0;
 };
 
 // Whether the paths ask for a site of many intros rather than one intro's page.
@@ -124,19 +139,6 @@ int collection(const WebArgs& args) {
             throw host::InputError(fmt::format("{}: the site's folder is one of the inputs", p));
         }
     }
-    const bool progress = !args.quiet && ::isatty(STDERR_FILENO) == 1;
-    Gather gather(progress);
-    host::walkCollection(args.paths, gather, fs::exists(args.out, ec) ? fs::path(args.out) : fs::path());
-    gather.progress_.clear();
-    gather.placeDuplicates();
-    if (!args.quiet) {
-        for (const auto& line : gather.notes) fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
-    }
-    for (const auto& u : gather.unreadable) fmt::print(stderr, "retrace: {}: {}\n", oneLine(u.where), oneLine(u.message));
-    if (gather.intros.empty()) {
-        throw host::InputError(fmt::format("web: no content image in {}{}", fmt::join(args.paths, ", "),
-                                           gather.unreadable.empty() ? "" : " that could be read"));
-    }
     host::SiteOptions options;
     options.title = args.title.empty() ? fmt::format("retrace: {}", fs::path(args.paths.front()).filename().string())
                                        : args.title;
@@ -145,11 +147,28 @@ int collection(const WebArgs& args) {
     options.bundles = !args.noBundles;
     options.videos = args.videos;
     options.jobs = args.jobs;
-    options.progress = [&gather](std::size_t done, std::size_t total, const std::string& where) {
-        gather.progress_.show([&] { return fmt::format("writing: {} of {} intros: {}", done, total, oneLine(where)); });
-    };
-    const auto report = host::writeSite(std::move(gather.intros), gather.unreadable, args.out, options);
-    gather.progress_.clear();
+    std::atomic<std::size_t> written{0};
+    options.progress = [&written](std::size_t done, std::size_t, const std::string&) { written = done; };
+    host::SiteWriter site(args.out, options);
+    Gather gather(site, written, !args.quiet && ::isatty(STDERR_FILENO) == 1);
+    host::walkCollection(args.paths, gather, fs::exists(args.out, ec) ? fs::path(args.out) : fs::path());
+    gather.flush();
+    gather.progress.clear();
+    if (!args.quiet) {
+        for (const auto& line : gather.notes) fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
+    }
+    for (const auto& u : gather.unreadable) fmt::print(stderr, "retrace: {}: {}\n", oneLine(u.where), oneLine(u.message));
+    std::optional<host::SiteReport> finished;
+    try {
+        finished = site.finish(gather.unreadable);
+    } catch (const host::InputError& e) {
+        if (std::string_view(e.what()).starts_with("web: no content image")) {
+            throw host::InputError(fmt::format("web: no content image in {}{}", fmt::join(args.paths, ", "),
+                                               gather.unreadable.empty() ? "" : " that could be read"));
+        }
+        throw;
+    }
+    const auto& report = *finished;
     for (const auto& line : report.notes) fmt::print(stderr, "retrace: note: {}\n", oneLine(line));
     if (!args.quiet) {
         fmt::print(stderr,

@@ -83,10 +83,25 @@ if "$retrace" web "$work/shelf/loose" -o "$work/one.html" 2>"$work/err"; then fa
 grep -q "give a folder (-o " "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "message: $(cat "$work/err")"
 mkdir "$work/theirs" && echo mine >"$work/theirs/notes.txt"
 if "$retrace" web "$work/shelf/loose" -o "$work/theirs/" 2>"$work/err"; then fail "a foreign folder accepted"; fi
-grep -q "holds no site of retrace's" "$work/err" && [ "$(ls "$work/theirs")" = notes.txt ] || fail "message: $(cat "$work/err")"
+grep -q "holds no collection site of retrace's" "$work/err" && [ "$(ls "$work/theirs")" = notes.txt ] || fail "message: $(cat "$work/err")"
 mkdir "$work/empty"
 if "$retrace" web "$work/empty" -o "$work/site2/" 2>"$work/err"; then fail "an empty collection"; fi
 grep -q "no content image in" "$work/err" || fail "message: $(cat "$work/err")"
+
+if "$retrace" web "$work/shelf" -o "$work/no/such/site/" 2>"$work/err"; then fail "a site in a missing folder"; fi
+grep -q "its folder does not exist" "$work/err" && [ ! -e "$work/no" ] || fail "message: $(cat "$work/err")"
+# A collection with nothing in it leaves the earlier site as it was.
+cp "$site/index.html" "$work/index.before"
+if "$retrace" web "$work/empty" -o "$site/" 2>"$work/err"; then fail "an empty collection over a site"; fi
+cmp -s "$site/index.html" "$work/index.before" && [ -d "$site/intro/loose-intro5-exe" ] || fail "the earlier site changed"
+
+# One archive of several intros is a collection too; --with-video puts an MP4 on each page.
+"$retrace" web "$work/shelf/zips/PAIR.ZIP" -o "$work/pair/" -q --no-bundles --with-video
+[ "$(grep -c '^<li data-l=' "$work/pair/index.html")" -eq 2 ] || fail "PAIR.ZIP: not two cards"
+video=$work/pair/intro/pair-zip-intro1-exe/pair-zip-intro1-exe.mp4
+[ "$(ffprobe -v error -select_streams v -show_entries stream=codec_name,width,height -of csv=p=0 "$video")" = h264,640,480 ] ||
+  fail "the video: $(ffprobe -v error -show_streams "$video" 2>&1 | head -3)"
+grep -q 'href="pair-zip-intro1-exe.mp4"' "$work/pair/intro/pair-zip-intro1-exe/index.html" || fail "no link to the video"
 
 # A title cannot inject markup.
 "$retrace" web "$work/shelf/loose" -o "$work/titled/" --title '<b>' -q --no-bundles

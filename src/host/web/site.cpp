@@ -1,7 +1,8 @@
 #include "host/web/site.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -117,10 +118,9 @@ std::string endScreenHtml(std::span<const std::uint8_t> screen, unsigned shown) 
 
 // What the site knows of one intro: its card, its search text, and whether its folder is new.
 struct Entry {
-    const SiteIntro* intro = nullptr;
+    SiteIntro intro;
     std::string slug;
     std::string key;  // what the folder's costly files were made from
-    std::string name;
     std::string words;
     std::string effects;
     std::size_t broken = 0;
@@ -147,8 +147,8 @@ std::string introPage(const Entry& e, ImageSpan image, const SiteOptions& option
         "<script type=\"module\" src=\"../../retrace.js\"></script>\n</head>\n<body class=\"intro\">\n"
         "<nav><a href=\"../../\">All intros</a></nav>\n<h1>{}</h1>\n<p class=\"where\">{}</p>\n"
         "<retrace-player src=\"intro.img\" poster=\"poster.png\"{} autoplay autofocus></retrace-player>\n",
-        kVersion, kLicenceLine, escapeHtml(e.name), escapeHtml(options.title), escapeHtml(e.name),
-        escapeHtml(e.intro->where), notice.empty() ? std::string() : fmt::format(" notice=\"{}\"", escapeHtml(notice)));
+        kVersion, kLicenceLine, escapeHtml(e.intro.name), escapeHtml(options.title), escapeHtml(e.intro.name),
+        escapeHtml(e.intro.where), notice.empty() ? std::string() : fmt::format(" notice=\"{}\"", escapeHtml(notice)));
     page += fmt::format("<p class=\"downloads\">Download: <a href=\"intro.img\" download=\"{}.img\">the content image</a>",
                         escapeHtml(e.slug));
     if (options.bundles) {
@@ -170,18 +170,15 @@ std::string introPage(const Entry& e, ImageSpan image, const SiteOptions& option
 }
 
 // The card's facts and the search text, from the image itself (cheap).
-void describe(Entry& e, ImageSpan image, bool sharesFile) {
+void describe(Entry& e, ImageSpan image) {
     const auto facts = authoring::imageFacts(image);
-    // An archive's name tells its intro, unless it holds several.
-    e.name = outputStem(e.intro->image.file);
-    if (sharesFile && !e.intro->image.member.empty()) e.name += " · " + outputStem(e.intro->image.member);
     e.words = facts["firstWords"].get<std::string>();
     e.broken = facts["limitsBroken"].get<std::size_t>();
     e.effects = fmt::format("{} in, {} out", facts["effects"]["intro"].get<std::string>(),
                             facts["effects"]["outro"].get<std::string>());
     std::vector<std::uint8_t> copy(image.begin(), image.end());
     const player::content::ContentImage view(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
-    e.searchText = fmt::format("{}\n{}\n{}\n{}", e.name, e.intro->where,
+    e.searchText = fmt::format("{}\n{}\n{}\n{}", e.intro.name, e.intro.where,
                                authoring::firstWords(view.scrollScript(), std::size_t(-1)),
                                authoring::endScreenLines(view.endScreen(), std::min<unsigned>(view.endScreenLength(), 4000), false));
 }
@@ -197,261 +194,301 @@ void measure(Entry& e, ImageSpan image) {
     }
 }
 
-class SiteWriter {
-public:
-    SiteWriter(std::vector<SiteIntro> intros, const std::vector<SiteUnreadable>& unreadable, fs::path output,
-               const SiteOptions& options)
-        : intros_(std::move(intros)), unreadable_(unreadable), root_(std::move(output)), options_(options) {}
+}  // namespace
 
-    SiteReport run() {
-        checkFolder();
-        player_ = builtinWebPlayer();
-        if (!player_) {
-            throw InputError(
-                "web: this retrace was built without the web player (no wasm32 toolchain at build time: "
-                "run scripts/install-deps and build again)");
-        }
-        readManifest();
-        assignSlugs();
-        fs::create_directories(root_ / kIntros);
-        runJobs();
-        removeGone();
-        writeRoot();
-        report_.intros = entries_.size();
-        for (const auto& e : entries_) {
-            (e.written ? report_.written : report_.unchanged) += 1;
-            if (!e.note.empty()) report_.notes.push_back(e.note);
-        }
-        return report_;
-    }
+// The site's state: the folder, what the earlier run wrote, the intros so far and the workers
+// that write their folders while the collection is still being read.
+struct SiteWriter::State {
+    fs::path root;
+    SiteOptions options;
+    std::optional<WebPlayerFiles> player;
+    std::map<std::string, json> old;  // the earlier run's intros, by slug
+    bool madeRoot = false;
 
-private:
-    // A new folder (its parent must exist), an empty one, or one with our manifest.
-    void checkFolder() {
-        const fs::path target = resolveOutput(root_);
-        std::error_code ec;
-        if (!fs::exists(target, ec)) {
-            if (!fs::create_directory(target, ec) || ec) {
-                throw InputError(fmt::format("{}: cannot make the folder: {}", root_.string(), ec.message()));
-            }
-        } else if (!fs::is_directory(target, ec)) {
-            throw InputError(fmt::format("{}: not a folder; a collection makes a site: give a folder (-o site/)",
-                                         root_.string()));
-        } else if (!fs::exists(target / kManifest, ec) && !fs::is_empty(target, ec)) {
-            throw InputError(fmt::format("{}: a folder that holds no site of retrace's; give a new or empty folder",
-                                         root_.string()));
-        }
-        root_ = target;
-    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Entry> entries;   // stable: workers hold them by reference
+    std::deque<Entry*> queue;    // added, not yet taken by a worker
+    std::set<std::string> slugs;
+    std::size_t done = 0;
+    bool closing = false;
+    std::exception_ptr failure;
+    std::vector<std::jthread> workers;
+    SiteReport report;
 
-    void readManifest() {
-        const std::string text = readText(root_ / kManifest);
-        if (text.empty()) return;
-        try {
-            const auto manifest = json::parse(text);
-            for (const auto& [slug, value] : manifest.at("intros").items()) {
-                if (!validSlug(slug)) continue;  // never a path of ours
-                old_[slug] = value;
-            }
-        } catch (const json::exception&) {
-            report_.notes.push_back(fmt::format("{}: not readable: every intro's folder was written again",
-                                                (root_ / kManifest).string()));
-            old_.clear();
-        }
-    }
-
-    // Sorted by place; two places with one slug both get their place's hash, so that neither
-    // depends on the order they were found in.
-    void assignSlugs() {
-        std::ranges::sort(intros_, {}, &SiteIntro::where);
-        std::map<std::string, int> uses;
-        std::vector<std::string> slugs;
-        for (const auto& intro : intros_) {
-            ++perFile_[intro.image.file];
-            slugs.push_back(siteSlug(intro.where));
-            ++uses[slugs.back()];
-        }
-        entries_.resize(intros_.size());
-        for (std::size_t i = 0; i < intros_.size(); ++i) {
-            auto& e = entries_[i];
-            e.intro = &intros_[i];
-            e.slug = uses[slugs[i]] > 1 ? fmt::format("{}-{:08x}", slugs[i], fnv1a(intros_[i].where) & 0xFFFFFFFFu)
-                                        : slugs[i];
-            e.key = fmt::format("{:016x} {} poster {} bundle {} video {}", fnv1a(intros_[i].image.bytes), kVersion,
-                                options_.posterFrame ? std::to_string(*options_.posterFrame) : "picture",
-                                options_.bundles ? 1 : 0, options_.videos ? 1 : 0);
-        }
-    }
-
-    void runJobs() {
-        std::atomic<std::size_t> next{0};
-        std::mutex lock;
-        std::size_t done = 0;
-        std::exception_ptr failure;
-        const auto work = [&] {
-            for (;;) {
-                const std::size_t i = next++;
-                if (i >= entries_.size()) return;
-                try {
-                    writeIntro(entries_[i]);
-                } catch (...) {
-                    const std::scoped_lock guard(lock);
-                    if (!failure) failure = std::current_exception();
-                    next = entries_.size();
-                    return;
-                }
-                const std::scoped_lock guard(lock);
-                ++done;
-                if (options_.progress) options_.progress(done, entries_.size(), entries_[i].intro->where);
-            }
-        };
-        const unsigned jobs = std::max(1u, std::min<unsigned>(options_.jobs, static_cast<unsigned>(entries_.size())));
-        {
-            std::vector<std::jthread> threads;
-            for (unsigned j = 1; j < jobs; ++j) threads.emplace_back(work);
-            work();
-        }
-        if (failure) std::rethrow_exception(failure);
-    }
-
-    void writeIntro(Entry& e) {
-        const ImageSpan image(e.intro->image.bytes.data(), e.intro->image.bytes.size());
-        describe(e, image, perFile_.at(e.intro->image.file) > 1);
-        const fs::path folder = root_ / kIntros / e.slug;
-        const auto old = old_.find(e.slug);
-        const bool same = old != old_.end() && old->second.value("key", "") == e.key && haveFiles(folder);
-        if (same && old->second.contains("frames") && old->second["frames"].is_number_unsigned()) {
-            e.frames = old->second["frames"].get<std::uint64_t>();
-            e.passEnds = old->second.value("passEnds", true);
-        } else {
-            measure(e, image);
-        }
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder.string(), ec.message()));
-        const std::string notice = limitsNotice(image);
-        e.written = writeIfChanged(folder / "index.html", introPage(e, image, options_, notice));
-        e.written = writeIfChanged(folder / "intro.img", image) || e.written;
-        if (same) return;
-        e.written = true;
-        std::vector<std::uint8_t> poster;
-        try {
-            poster = record::posterPng(image, options_.posterFrame);
-        } catch (const InputError& error) {
-            e.note = fmt::format("{}: {}: its picture is its poster", e.intro->where, error.what());
-            poster = record::posterPng(image, std::nullopt);
-        }
-        writeIfChanged(folder / "poster.png", poster);
-        record::writeThumbnail(image, kThumbnailWidth, (folder / "thumb.png").string(), "");
-        const fs::path bundle = folder / (e.slug + ".intro");
-        if (options_.bundles) {
-            writeBundle(image, bundle);
-        } else {
-            removeFile(bundle);
-        }
-        const fs::path video = folder / (e.slug + ".mp4");
-        if (options_.videos) {
-            record::RecordRequest request;
-            request.out = video.string();
-            request.quiet = true;
-            request.notes = false;
-            record::record(image, request);
-        } else {
-            removeFile(video);
-        }
-    }
-
-    [[nodiscard]] bool haveFiles(const fs::path& folder) const {
-        std::error_code ec;
-        const auto has = [&](const std::string& name) { return fs::is_regular_file(folder / name, ec); };
-        const auto slug = folder.filename().string();
-        return has("poster.png") && has("thumb.png") && (!options_.bundles || has(slug + ".intro")) &&
-               (!options_.videos || has(slug + ".mp4"));
-    }
-
-    // The folders of intros the earlier run wrote and this one does not.
-    void removeGone() {
-        std::set<std::string> now;
-        for (const auto& e : entries_) now.insert(e.slug);
-        for (const auto& [slug, value] : old_) {
-            if (now.contains(slug)) continue;
-            std::error_code ec;
-            fs::remove_all(root_ / kIntros / slug, ec);
-            if (ec) throw InputError(fmt::format("{}: cannot remove: {}", (root_ / kIntros / slug).string(), ec.message()));
-            ++report_.removed;
-        }
-    }
-
-    void writeRoot() {
-        writeIfChanged(root_ / "retrace.wasm", player_->wasm);
-        writeIfChanged(root_ / "retrace.js", player_->module);
-        writeIfChanged(root_ / "site.js", kSiteScript);
-        writeIfChanged(root_ / "site.css", kSiteStyle);
-        writeIfChanged(root_ / "search.js", searchScript());
-        writeIfChanged(root_ / "index.html", indexPage());
-        json manifest{{"generator", fmt::format("retrace {}", kVersion)}, {"intros", json::object()}};
-        for (const auto& e : entries_) {
-            json entry{{"where", e.intro->where}, {"key", e.key}, {"passEnds", e.passEnds}};
-            if (e.frames) entry["frames"] = *e.frames;
-            manifest["intros"][e.slug] = entry;
-        }
-        writeIfChanged(root_ / kManifest, manifest.dump(1) + "\n");
-    }
-
-    // Every intro's text for the search, loaded by the index on the first search: a script
-    // rather than JSON, so that it loads from disk (file:) as well as from a server.
-    [[nodiscard]] std::string searchScript() const {
-        json rows = json::array();
-        for (const auto& e : entries_) rows.push_back(json::array({e.slug, e.searchText}));
-        return "retraceSearch(" + rows.dump(-1, ' ', false, json::error_handler_t::replace) + ");\n";
-    }
-
-    [[nodiscard]] std::string indexPage() const {
-        std::string page = fmt::format(
-            "<!doctype html>\n<!-- Made by retrace {}. {} -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n"
-            "<link rel=\"stylesheet\" href=\"site.css\">\n<script src=\"site.js\" defer></script>\n</head>\n"
-            "<body class=\"index\">\n<header>\n<h1>{}</h1>\n"
-            "<input id=\"search\" type=\"search\" placeholder=\"Search every scroll text and end screen\" "
-            "aria-label=\"Search every scroll text and end screen\" autocomplete=\"off\">\n"
-            "<label>Sort <select id=\"sort\"><option value=\"name\">by name</option>"
-            "<option value=\"where\">by place</option><option value=\"length\">by length</option></select></label>\n"
-            "<p id=\"count\" aria-live=\"polite\">{} intro{}</p>\n</header>\n<ol id=\"cards\">\n",
-            kVersion, kLicenceLine, escapeHtml(options_.title), escapeHtml(options_.title), entries_.size(),
-            entries_.size() == 1 ? "" : "s");
-        for (const auto& e : entries_) {
-            page += fmt::format(
-                "<li data-l=\"{1}\"{2}><a href=\"intro/{0}/\"><img src=\"intro/{0}/thumb.png\" "
-                "loading=\"lazy\" alt=\"\"><b>{3}</b><i>{4}</i><q>{5}</q><small>{6} · {7}{8}</small></a></li>\n",
-                e.slug, e.frames ? std::to_string(*e.frames) : "", e.broken > 0 ? " class=\"broken\"" : "",
-                escapeHtml(e.name), escapeHtml(e.intro->where), escapeHtml(e.words), lengthText(e), e.effects,
-                e.broken > 0 ? fmt::format(" · breaks {} limit{}", e.broken, e.broken == 1 ? "" : "s") : "");
-        }
-        page += "</ol>\n";
-        if (!unreadable_.empty()) {
-            page += fmt::format("<section id=\"unreadable\">\n<h2>{} file{} could not be read</h2>\n<ul>\n",
-                                unreadable_.size(), unreadable_.size() == 1 ? "" : "s");
-            for (const auto& u : unreadable_) {
-                page += fmt::format("<li><code>{}</code>: {}</li>\n", escapeHtml(u.where), escapeHtml(u.message));
-            }
-            page += "</ul>\n</section>\n";
-        }
-        page += "</body>\n</html>\n";
-        return page;
-    }
-
-    std::vector<SiteIntro> intros_;
-    const std::vector<SiteUnreadable>& unreadable_;
-    fs::path root_;
-    const SiteOptions& options_;
-    std::optional<WebPlayerFiles> player_;
-    std::map<std::string, json> old_;
-    std::map<std::string, int> perFile_;  // intros found in each file
-    std::vector<Entry> entries_;
-    SiteReport report_;
+    void checkFolder();
+    void readManifest();
+    void work();
+    void writeIntro(Entry& e);
+    [[nodiscard]] bool haveFiles(const fs::path& folder) const;
+    void removeGone();
+    void writeRoot(const std::vector<SiteUnreadable>& unreadable);
+    [[nodiscard]] std::string searchScript() const;
+    [[nodiscard]] std::string indexPage(const std::vector<const Entry*>& sorted,
+                                        const std::vector<SiteUnreadable>& unreadable) const;
 };
 
-}  // namespace
+SiteWriter::SiteWriter(const std::filesystem::path& output, SiteOptions options) : state_(std::make_unique<State>()) {
+    auto& s = *state_;
+    s.root = output;
+    s.options = std::move(options);
+    s.checkFolder();
+    s.player = builtinWebPlayer();
+    if (!s.player) {
+        throw InputError(
+            "web: this retrace was built without the web player (no wasm32 toolchain at build time: "
+            "run scripts/install-deps and build again)");
+    }
+    s.readManifest();
+    const unsigned jobs = std::max(1u, s.options.jobs);
+    for (unsigned j = 0; j < jobs; ++j) s.workers.emplace_back([&s] { s.work(); });
+}
+
+SiteWriter::~SiteWriter() {
+    {
+        const std::scoped_lock guard(state_->lock);
+        state_->closing = true;
+        state_->queue.clear();
+    }
+    state_->changed.notify_all();
+    state_->workers.clear();  // joins
+}
+
+void SiteWriter::add(SiteIntro intro) {
+    auto& s = *state_;
+    std::unique_lock guard(s.lock);
+    // A few intros wait for each worker, no more: the collection is read as fast as it is written.
+    s.changed.wait(guard, [&s] { return s.queue.size() < 2 * s.workers.size() || s.failure; });
+    if (s.failure) std::rethrow_exception(s.failure);
+    if (!s.madeRoot) {
+        std::error_code ec;
+        fs::create_directories(s.root / kIntros, ec);
+        if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", s.root.string(), ec.message()));
+        s.madeRoot = true;
+    }
+    auto& e = s.entries.emplace_back();
+    e.intro = std::move(intro);
+    // A place whose name an earlier one took gets its place's hash too.
+    e.slug = siteSlug(e.intro.where);
+    if (s.slugs.contains(e.slug)) e.slug += fmt::format("-{:08x}", fnv1a(e.intro.where) & 0xFFFFFFFFu);
+    s.slugs.insert(e.slug);
+    e.key = fmt::format("{:016x} {} poster {} bundle {} video {}", fnv1a(e.intro.image.bytes), kVersion,
+                        s.options.posterFrame ? std::to_string(*s.options.posterFrame) : "picture",
+                        s.options.bundles ? 1 : 0, s.options.videos ? 1 : 0);
+    s.queue.push_back(&e);
+    guard.unlock();
+    s.changed.notify_all();
+}
+
+SiteReport SiteWriter::finish(const std::vector<SiteUnreadable>& unreadable) {
+    auto& s = *state_;
+    {
+        std::unique_lock guard(s.lock);
+        s.changed.wait(guard, [&s] { return s.queue.empty() || s.failure; });
+        s.closing = true;
+    }
+    s.changed.notify_all();
+    s.workers.clear();  // joins: the last intros are written
+    if (s.failure) std::rethrow_exception(s.failure);
+    if (s.entries.empty()) throw InputError("web: no content image to make a site of");
+    s.removeGone();
+    s.writeRoot(unreadable);
+    s.report.intros = s.entries.size();
+    for (const auto& e : s.entries) {
+        (e.written ? s.report.written : s.report.unchanged) += 1;
+        if (!e.note.empty()) s.report.notes.push_back(e.note);
+    }
+    return s.report;
+}
+
+// A new folder (its parent must exist), an empty one, or one with our manifest.
+void SiteWriter::State::checkFolder() {
+    fs::path named = root;
+    if (!named.has_filename()) named = named.parent_path();  // "site/"
+    const fs::path target = resolveOutput(named);
+    std::error_code ec;
+    if (!fs::exists(target, ec)) {
+        if (!fs::is_directory(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
+            throw InputError(fmt::format("{}: its folder does not exist", root.string()));
+        }
+    } else if (!fs::is_directory(target, ec)) {
+        throw InputError(fmt::format("{}: not a folder; a collection makes a site: give a folder (-o site/)",
+                                     root.string()));
+    } else if (!fs::exists(target / kManifest, ec) && !fs::is_empty(target, ec)) {
+        throw InputError(fmt::format(
+            "{}: a folder that holds no collection site of retrace's; give a new or empty folder", root.string()));
+    }
+    root = target;
+}
+
+void SiteWriter::State::readManifest() {
+    const std::string text = readText(root / kManifest);
+    if (text.empty()) return;
+    try {
+        const auto manifest = json::parse(text);
+        for (const auto& [slug, value] : manifest.at("intros").items()) {
+            if (!validSlug(slug) || !value.is_object()) continue;  // never a path of ours
+            old[slug] = value;
+        }
+    } catch (const json::exception&) {
+        report.notes.push_back(fmt::format("{}: not readable: every intro's folder was written again",
+                                           (root / kManifest).string()));
+        old.clear();
+    }
+}
+
+void SiteWriter::State::work() {
+    for (;;) {
+        Entry* e = nullptr;
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [this] { return !queue.empty() || closing; });
+            if (queue.empty()) return;
+            e = queue.front();
+            queue.pop_front();
+        }
+        changed.notify_all();
+        try {
+            writeIntro(*e);
+        } catch (...) {
+            const std::scoped_lock guard(lock);
+            if (!failure) failure = std::current_exception();
+            queue.clear();
+            changed.notify_all();
+            return;
+        }
+        // The card and the search need the text, not the image (`= {}` would keep its capacity).
+        e->intro.image.bytes = std::vector<std::uint8_t>();
+        const std::scoped_lock guard(lock);
+        ++done;
+        if (options.progress) options.progress(done, entries.size(), e->intro.where);
+    }
+}
+
+void SiteWriter::State::writeIntro(Entry& e) {
+    const ImageSpan image(e.intro.image.bytes.data(), e.intro.image.bytes.size());
+    describe(e, image);
+    const fs::path folder = root / kIntros / e.slug;
+    const auto earlier = old.find(e.slug);
+    const bool same = earlier != old.end() && earlier->second.value("key", "") == e.key && haveFiles(folder);
+    if (same && earlier->second.contains("frames") && earlier->second["frames"].is_number_unsigned()) {
+        e.frames = earlier->second["frames"].get<std::uint64_t>();
+        e.passEnds = earlier->second.value("passEnds", true);
+    } else {
+        measure(e, image);
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder.string(), ec.message()));
+    const std::string notice = limitsNotice(image);
+    e.written = writeIfChanged(folder / "index.html", introPage(e, image, options, notice));
+    e.written = writeIfChanged(folder / "intro.img", image) || e.written;
+    if (same) return;
+    e.written = true;
+    std::vector<std::uint8_t> poster;
+    try {
+        poster = record::posterPng(image, options.posterFrame);
+    } catch (const InputError& error) {
+        e.note = fmt::format("{}: {}: its picture is its poster", e.intro.where, error.what());
+        poster = record::posterPng(image, std::nullopt);
+    }
+    writeIfChanged(folder / "poster.png", poster);
+    record::writeThumbnail(image, kThumbnailWidth, (folder / "thumb.png").string(), "");
+    const fs::path bundle = folder / (e.slug + ".intro");
+    if (options.bundles) {
+        writeBundle(image, bundle);
+    } else {
+        removeFile(bundle);
+    }
+    const fs::path video = folder / (e.slug + ".mp4");
+    if (options.videos) {
+        record::RecordRequest request;
+        request.out = video.string();
+        request.quiet = true;
+        request.notes = false;
+        record::record(image, request);
+    } else {
+        removeFile(video);
+    }
+}
+
+bool SiteWriter::State::haveFiles(const fs::path& folder) const {
+    std::error_code ec;
+    const auto has = [&](const std::string& name) { return fs::is_regular_file(folder / name, ec); };
+    const auto slug = folder.filename().string();
+    return has("poster.png") && has("thumb.png") && (!options.bundles || has(slug + ".intro")) &&
+           (!options.videos || has(slug + ".mp4"));
+}
+
+// The folders of intros the earlier run wrote and this one does not.
+void SiteWriter::State::removeGone() {
+    for (const auto& [slug, value] : old) {
+        if (slugs.contains(slug)) continue;
+        std::error_code ec;
+        fs::remove_all(root / kIntros / slug, ec);
+        if (ec) throw InputError(fmt::format("{}: cannot remove: {}", (root / kIntros / slug).string(), ec.message()));
+        ++report.removed;
+    }
+}
+
+void SiteWriter::State::writeRoot(const std::vector<SiteUnreadable>& unreadable) {
+    // Cards in the order of their places, whatever order the workers finished in.
+    std::vector<const Entry*> sorted;
+    for (const auto& e : entries) sorted.push_back(&e);
+    std::ranges::sort(sorted, [](const Entry* a, const Entry* b) { return a->intro.where < b->intro.where; });
+    writeIfChanged(root / "retrace.wasm", player->wasm);
+    writeIfChanged(root / "retrace.js", player->module);
+    writeIfChanged(root / "site.js", kSiteScript);
+    writeIfChanged(root / "site.css", kSiteStyle);
+    json rows = json::array();
+    for (const auto* e : sorted) rows.push_back(json::array({e->slug, e->searchText}));
+    // A script rather than JSON, so that the search works from disk (file:) as from a server.
+    writeIfChanged(root / "search.js",
+                   "retraceSearch(" + rows.dump(-1, ' ', false, json::error_handler_t::replace) + ");\n");
+    writeIfChanged(root / "index.html", indexPage(sorted, unreadable));
+    json manifest{{"generator", fmt::format("retrace {}", kVersion)}, {"intros", json::object()}};
+    for (const auto* e : sorted) {
+        json entry{{"where", e->intro.where}, {"key", e->key}, {"passEnds", e->passEnds}};
+        if (e->frames) entry["frames"] = *e->frames;
+        manifest["intros"][e->slug] = entry;
+    }
+    writeIfChanged(root / kManifest, manifest.dump(1) + "\n");
+}
+
+std::string SiteWriter::State::indexPage(const std::vector<const Entry*>& sorted,
+                                         const std::vector<SiteUnreadable>& unreadable) const {
+    std::string page = fmt::format(
+        "<!doctype html>\n<!-- Made by retrace {}. {} -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n"
+        "<link rel=\"stylesheet\" href=\"site.css\">\n<script src=\"site.js\" defer></script>\n</head>\n"
+        "<body class=\"index\">\n<header>\n<h1>{}</h1>\n"
+        "<input id=\"search\" type=\"search\" placeholder=\"Search every scroll text and end screen\" "
+        "aria-label=\"Search every scroll text and end screen\" autocomplete=\"off\">\n"
+        "<label>Sort <select id=\"sort\"><option value=\"name\">by name</option>"
+        "<option value=\"where\">by place</option><option value=\"length\">by length</option></select></label>\n"
+        "<p id=\"count\" aria-live=\"polite\">{} intro{}</p>\n</header>\n<ol id=\"cards\">\n",
+        kVersion, kLicenceLine, escapeHtml(options.title), escapeHtml(options.title), sorted.size(),
+        sorted.size() == 1 ? "" : "s");
+    for (const auto* e : sorted) {
+        page += fmt::format(
+            "<li data-l=\"{1}\"{2}><a href=\"intro/{0}/\"><img src=\"intro/{0}/thumb.png\" "
+            "loading=\"lazy\" alt=\"\"><b>{3}</b><i>{4}</i><q>{5}</q><small>{6} · {7}{8}</small></a></li>\n",
+            e->slug, e->frames ? std::to_string(*e->frames) : "", e->broken > 0 ? " class=\"broken\"" : "",
+            escapeHtml(e->intro.name), escapeHtml(e->intro.where), escapeHtml(e->words), lengthText(*e), e->effects,
+            e->broken > 0 ? fmt::format(" · breaks {} limit{}", e->broken, e->broken == 1 ? "" : "s") : "");
+    }
+    page += "</ol>\n";
+    if (!unreadable.empty()) {
+        page += fmt::format("<section id=\"unreadable\">\n<h2>{} file{} could not be read</h2>\n<ul>\n",
+                            unreadable.size(), unreadable.size() == 1 ? "" : "s");
+        for (const auto& u : unreadable) {
+            page += fmt::format("<li><code>{}</code>: {}</li>\n", escapeHtml(u.where), escapeHtml(u.message));
+        }
+        page += "</ul>\n</section>\n";
+    }
+    page += "</body>\n</html>\n";
+    return page;
+}
 
 std::string siteSlug(std::string_view where) {
     std::string slug;
@@ -472,11 +509,6 @@ std::string siteSlug(std::string_view where) {
     while (!slug.empty() && slug.back() == '-') slug.pop_back();
     while (!slug.empty() && slug.front() == '-') slug.erase(0, 1);
     return slug.empty() ? std::string("intro") : slug;
-}
-
-SiteReport writeSite(std::vector<SiteIntro> intros, const std::vector<SiteUnreadable>& unreadable,
-                     const std::filesystem::path& output, const SiteOptions& options) {
-    return SiteWriter(std::move(intros), unreadable, output, options).run();
 }
 
 }  // namespace retrace::host

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ namespace retrace::host {
 struct SiteIntro {
     FoundImage image;
     std::string where;  // where it was found, as the site shows it (relative to the collection)
+    std::string name;   // the card's title
 };
 
 // A file of the collection that could not be read: listed on the index, not shown.
@@ -55,8 +57,25 @@ struct SiteReport {
 std::string siteSlug(std::string_view where);
 
 // Writes or updates the site in `output`: a new or empty folder, or one that holds an earlier
-// site of ours; anything else is refused before the work starts. Throws InputError.
-SiteReport writeSite(std::vector<SiteIntro> intros, const std::vector<SiteUnreadable>& unreadable,
-                     const std::filesystem::path& output, const SiteOptions& options);
+// site of ours; anything else is refused before the work starts. Intros are written by
+// options.jobs workers as they are added, so that a collection is read while it is written
+// and only a few images are held at a time. Throws InputError.
+class SiteWriter {
+public:
+    SiteWriter(const std::filesystem::path& output, SiteOptions options);
+    SiteWriter(const SiteWriter&) = delete;
+    SiteWriter& operator=(const SiteWriter&) = delete;
+    ~SiteWriter();  // without finish(): stops the workers; the index is left as it was
+
+    // Waits while the workers are busy; throws what a worker failed with.
+    void add(SiteIntro intro);
+    // Writes the index, the search, and what the next run needs; removes the folders of intros
+    // no longer there. Throws InputError when no intro was added.
+    SiteReport finish(const std::vector<SiteUnreadable>& unreadable);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace retrace::host
