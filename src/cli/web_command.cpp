@@ -211,7 +211,7 @@ Command addWebCommand(CLI::App& app) {
         "poster.png. Folders and archives of many intros (or several inputs) make a site: an index with a card for "
         "each intro, a search over every scroll text and end screen, and a page for each intro; a second run "
         "rewrites only what changed");
-    cmd->add_option("INPUT", args->paths,
+    cmd->add_option("IMAGE", args->paths,
                     std::string(kImageInputHelp) +
                         "; or folders and archives of intros (as retrace scan reads them) for a site; default: the "
                         "built-in intro")

@@ -45,7 +45,7 @@ for lib in $(awk '/=>/ { print $3 } /^[ \t]*\// { print $1 }' "$test_work/ldd");
 done
 chroot "$root" /show --help >/dev/null 2>"$test_work/err" || fail "the bundle does not start in a bare root: $(cat "$test_work/err")"
 [ "$(find "$root" -type f | wc -l)" -eq "$(($(grep -c '/' "$test_work/ldd") + 1))" ] || fail "the root holds more than it should"
-start_tmux "env -i DISPLAY=:99 TERM=xterm-256color COLORTERM=truecolor '$(command -v chroot)' '$root' /show"
+start_tmux "env -i DISPLAY=:99 TERM=xterm-256color COLORTERM=truecolor LC_ALL=C.UTF-8 '$(command -v chroot)' '$root' /show"
 shows() { [[ $(pane -e | sed -n 8p) == *$'\e[38;2;255;0;0m'* ]]; }
 wait_for 15 shows || fail "the bundle does not play in the bare root: $(pane | head -5)"
 tmux -L "$test_tmux" send-keys Escape

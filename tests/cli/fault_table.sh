@@ -103,6 +103,8 @@ cases=$(cat <<'EOF'
 2 | IMAGE: an empty name                         | web '' -o page.html
 1 | site/index.html: a file retrace did not write | web show.img -o site/
 1 | site-in/intro.img: is the input              | web site-in/intro.img -o site-in/
+1 | one.html: a collection makes a site of many pages: give a folder (-o one.html/) | web show.img show.img -o one.html
+1 | site: a folder that holds no collection site of retrace's | web show.img show.img -o site
 1 | loop.rgb: cannot write: Too many levels of symbolic links | record show.img -o loop.rgb --frames 3
 1 | loop: cannot write: Too many levels of symbolic links     | shot show.img --frame 3 -o loop
 1 | loop: cannot write: Too many levels of symbolic links     | extract show.img -o loop

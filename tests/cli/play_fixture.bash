@@ -109,7 +109,9 @@ start_tmux() {
   if [ -n "$test_tmux" ]; then tmux -L "$test_tmux" kill-server 2>/dev/null || true; fi
   test_sessions=$((${test_sessions:-0} + 1))
   test_tmux="retrace-test-$$-$test_sessions"  # a fresh server: the last one may still be closing
-  printf '%s\n' "trap 'true' INT" "$1" 'echo "EXIT=$?"' 'sleep 60' >"$test_work/pane.sh"
+  # A modern terminal's environment: true colour and a UTF-8 locale (a command may say otherwise).
+  printf '%s\n' "trap 'true' INT" "export COLORTERM=truecolor LC_ALL=C.UTF-8" "$1" 'echo "EXIT=$?"' 'sleep 60' \
+    >"$test_work/pane.sh"
   tmux -L "$test_tmux" -f /dev/null new-session -d -x 100 -y 30 "bash '$test_work/pane.sh'" ||
     skip "tmux cannot start a session"
 }

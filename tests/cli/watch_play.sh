@@ -14,7 +14,7 @@ src="$test_work/src"
 # Row 8 of the pane lies inside the picture: red on the left (colour 1), blue on the right.
 shows_colour() { [[ $(pane -e | sed -n 8p) == *$'\e[38;2;'"$1"'m'* ]]; }
 
-start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM '$retrace' play --watch '$src'"
+start_tmux "env -u DISPLAY -u WAYLAND_DISPLAY '$retrace' play --watch '$src'"
 wait_for 15 shows_colour "255;0;0" || fail "no picture in the terminal"
 # Everything the show writes from here on: it never leaves the alternate screen until it ends.
 tmux -L "$test_tmux" pipe-pane -o "cat > '$test_work/output'"

@@ -1,5 +1,7 @@
 #include "host/play/play.hpp"
 
+#include <sys/ioctl.h>
+
 #include <unistd.h>
 
 #include <csignal>
@@ -23,9 +25,15 @@ void showEndScreen(const RunOutcome& outcome) {
     std::FILE* terminal = ::isatty(STDOUT_FILENO) != 0 ? stdout : ::isatty(STDERR_FILENO) != 0 ? stderr : nullptr;
     if (terminal == nullptr) return;
     std::fflush(stdout);
-    const auto text = renderEndScreen(outcome.textScreen, outcome.cursorRow, terminalColoursFromEnvironment());
+    winsize size{};
+    const int columns = ::ioctl(::fileno(terminal), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const auto text = renderEndScreen(outcome.textScreen, outcome.cursorRow, terminalColoursFromEnvironment(), columns);
     std::fwrite(text.data(), 1, text.size(), terminal);
     std::fflush(terminal);
+    if (columns < 80 && text != renderEndScreen(outcome.textScreen, outcome.cursorRow, terminalColoursFromEnvironment())) {
+        fmt::print(stderr, "retrace: note: the end screen is 80 columns wide and this terminal {}: its rows are cut "
+                           "at the right\n", columns);
+    }
 }
 
 }  // namespace
@@ -69,6 +77,7 @@ int playIntro(std::span<const std::uint8_t, player::content::kImageSize> image, 
     }
     if (!outcome) {
         if (!terminal::terminalAvailable()) {
+            if (request.terminal) throw InputError("--terminal: there is no terminal to play in");
             throw InputError("no display to open a window on (DISPLAY is not set) and no terminal to play in");
         }
         outcome = terminal::playInTerminal(image, console, request.keyLog, request.reload, request.sources);

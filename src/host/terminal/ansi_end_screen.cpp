@@ -1,5 +1,7 @@
 #include "host/terminal/ansi_end_screen.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -50,7 +52,8 @@ TerminalColours terminalColoursFromEnvironment() {
     return v == "truecolor" || v == "24bit" ? TerminalColours::TrueColour : TerminalColours::Ansi16;
 }
 
-std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int cursorRow, TerminalColours colours) {
+std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int cursorRow, TerminalColours colours,
+                            int columns) {
     const auto ch = [&](int r, int c) { return screen[static_cast<std::size_t>(r * kColumns + c) * 2]; };
     const auto attr = [&](int r, int c) { return screen[static_cast<std::size_t>(r * kColumns + c) * 2 + 1]; };
     const auto rowEnd = [&](int r) {  // one past the last visible cell
@@ -67,7 +70,7 @@ std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int curs
     }
     std::string out;
     for (int r = 0; r <= last; ++r) {
-        const int end = rowEnd(r);
+        const int end = std::min(rowEnd(r), std::max(columns, 1));
         int current = -1;
         for (int c = 0; c < end; ++c) {
             if (attr(r, c) != current) {

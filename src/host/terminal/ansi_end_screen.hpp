@@ -21,7 +21,9 @@ TerminalColours terminalColoursFromEnvironment();
 // shown from the top through the last row that shows anything, and at least through the row
 // above the cursor: the exit text moved the cursor down so that the prompt comes below the
 // end screen, and the shell's prompt then comes where the DOS prompt would. Blank cells (a
-// space, 00h or FFh on black) at the end of a row are left out.
-std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int cursorRow, TerminalColours colours);
+// space, 00h or FFh on black) at the end of a row are left out, and so is what lies past
+// `columns` (a terminal narrower than the screen's 80 would wrap the rows and break boxes).
+std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int cursorRow, TerminalColours colours,
+                            int columns = 80);
 
 }  // namespace retrace::host

@@ -1,6 +1,10 @@
 #include "host/terminal/half_blocks.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -12,7 +16,120 @@ namespace {
 using machine::kFrameHeight;
 using machine::kFrameWidth;
 
+// The 16 colours as terminals show them by default (the VGA text-mode values), in SGR order:
+// black, red, green, yellow (brown), blue, magenta, cyan, white, then the bright ones.
+constexpr std::array<std::uint32_t, 16> kAnsi16 = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
+                                                   0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
+                                                   0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+int distance(std::uint32_t a, std::uint32_t b) {
+    const int dr = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
+    const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+    const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    // Weighted as the eye weighs them, roughly.
+    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
+
+std::uint32_t nearest16(std::uint32_t rgb) {
+    std::uint32_t best = 0;
+    for (std::uint32_t i = 1; i < kAnsi16.size(); ++i) {
+        if (distance(rgb, kAnsi16[i]) < distance(rgb, kAnsi16[best])) best = i;
+    }
+    return best;
+}
+
+std::uint32_t levelRgb(std::uint32_t index) {  // the colour of xterm's colour 16..255
+    if (index >= 232) {
+        const std::uint32_t v = 8 + 10 * (index - 232);
+        return v << 16 | v << 8 | v;
+    }
+    const std::uint32_t i = index - 16;
+    return static_cast<std::uint32_t>(kCubeLevels[i / 36]) << 16 | static_cast<std::uint32_t>(kCubeLevels[i / 6 % 6]) << 8 |
+           static_cast<std::uint32_t>(kCubeLevels[i % 6]);
+}
+
+// The nearest of xterm's 6x6x6 cube and its 24 greys (its first 16 vary from terminal to
+// terminal, so they are left out).
+std::uint32_t nearest256(std::uint32_t rgb) {
+    const auto level = [](std::uint32_t v) {
+        std::uint32_t best = 0;
+        for (std::uint32_t i = 1; i < kCubeLevels.size(); ++i) {
+            if (std::abs(static_cast<int>(v) - kCubeLevels[i]) < std::abs(static_cast<int>(v) - kCubeLevels[best])) best = i;
+        }
+        return best;
+    };
+    const std::uint32_t cube = 16 + 36 * level(rgb >> 16) + 6 * level((rgb >> 8) & 0xFF) + level(rgb & 0xFF);
+    const std::uint32_t mean = ((rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF)) / 3;
+    const std::uint32_t grey = 232 + std::min<std::uint32_t>(23, mean < 8 ? 0 : (mean - 8 + 5) / 10);
+    return distance(rgb, levelRgb(grey)) < distance(rgb, levelRgb(cube)) ? grey : cube;
+}
+
+std::uint32_t mean(std::uint32_t a, std::uint32_t b) {
+    return (((a >> 16) + (b >> 16) + 1) / 2) << 16 | ((((a >> 8) & 0xFF) + ((b >> 8) & 0xFF) + 1) / 2) << 8 |
+           (((a & 0xFF) + (b & 0xFF) + 1) / 2);
+}
+
+bool utf8Locale(const char* lcAll, const char* lcCtype, const char* lang) {
+    for (const char* v : {lcAll, lcCtype, lang}) {
+        if (v == nullptr || *v == '\0') continue;
+        std::string name(v);
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+void colourSgr(std::string& out, bool foreground, std::uint32_t colour, Colours colours) {
+    switch (colours) {
+        case Colours::True:
+            fmt::format_to(std::back_inserter(out), "{};2;{};{};{}", foreground ? 38 : 48, colour >> 16,
+                           (colour >> 8) & 0xFF, colour & 0xFF);
+            break;
+        case Colours::Xterm256: fmt::format_to(std::back_inserter(out), "{};5;{}", foreground ? 38 : 48, colour); break;
+        case Colours::Ansi16:
+            fmt::format_to(std::back_inserter(out), "{}", (foreground ? 30 : 40) + (colour < 8 ? colour : 60 + colour - 8));
+            break;
+    }
+}
+
 }  // namespace
+
+std::optional<TerminalKind> terminalKind(const char* term, const char* colorterm, const char* lcAll,
+                                         const char* lcCtype, const char* lang, std::string& why) {
+    const std::string_view t = term != nullptr ? term : "";
+    if (t.empty() || t == "dumb" || t == "unknown") {
+        why = fmt::format("the terminal ({}) cannot place its cursor: the show needs one that can (TERM names it: "
+                          "xterm, tmux, screen, linux...)",
+                          t.empty() ? std::string("TERM is not set") : fmt::format("TERM={}", t));
+        return std::nullopt;
+    }
+    TerminalKind kind;
+    const std::string_view c = colorterm != nullptr ? colorterm : "";
+    if (c == "truecolor" || c == "24bit" || t.ends_with("-direct")) {
+        kind.colours = Colours::True;
+    } else if (t.find("256color") != std::string_view::npos) {
+        kind.colours = Colours::Xterm256;
+    } else {
+        kind.colours = Colours::Ansi16;
+    }
+    kind.utf8 = utf8Locale(lcAll, lcCtype, lang);
+    return kind;
+}
+
+std::vector<Cell> forTerminal(std::vector<Cell> cells, const TerminalKind& kind) {
+    for (auto& cell : cells) {
+        if (!kind.utf8) cell.top = cell.bottom = mean(cell.top, cell.bottom);
+        if (kind.colours == Colours::Xterm256) {
+            cell.top = nearest256(cell.top);
+            cell.bottom = nearest256(cell.bottom);
+        } else if (kind.colours == Colours::Ansi16) {
+            cell.top = nearest16(cell.top);
+            cell.bottom = nearest16(cell.bottom);
+        }
+    }
+    return cells;
+}
 
 Layout fitPicture(int columns, int rows) {
     Layout l;
@@ -56,7 +173,8 @@ std::vector<Cell> sampleFrame(const std::uint8_t* rgb, const Layout& layout) {
     return cells;
 }
 
-std::string drawCells(const std::vector<Cell>& now, const std::vector<Cell>& previous, const Layout& layout) {
+std::string drawCells(const std::vector<Cell>& now, const std::vector<Cell>& previous, const Layout& layout,
+                      const TerminalKind& kind) {
     const bool full = previous.size() != now.size();
     std::string out;
     std::uint32_t fg = 0xFFFFFFFF, bg = 0xFFFFFFFF;  // none set yet
@@ -71,18 +189,18 @@ std::string drawCells(const std::vector<Cell>& now, const std::vector<Cell>& pre
             }
             if (!cursorAfterLast) fmt::format_to(std::back_inserter(out), "\x1b[{};{}H", layout.top + r + 1, layout.left + c + 1);
             const Cell& cell = now[i];
-            if (cell.top != fg && cell.bottom != bg) {
-                fmt::format_to(std::back_inserter(out), "\x1b[38;2;{};{};{};48;2;{};{};{}m", cell.top >> 16, (cell.top >> 8) & 0xFF,
-                               cell.top & 0xFF, cell.bottom >> 16, (cell.bottom >> 8) & 0xFF, cell.bottom & 0xFF);
-            } else if (cell.top != fg) {
-                fmt::format_to(std::back_inserter(out), "\x1b[38;2;{};{};{}m", cell.top >> 16, (cell.top >> 8) & 0xFF, cell.top & 0xFF);
-            } else if (cell.bottom != bg) {
-                fmt::format_to(std::back_inserter(out), "\x1b[48;2;{};{};{}m", cell.bottom >> 16, (cell.bottom >> 8) & 0xFF,
-                               cell.bottom & 0xFF);
+            // Without half blocks a cell is a space: its background alone shows.
+            const bool setFg = kind.utf8 && cell.top != fg;
+            if (setFg || cell.bottom != bg) {
+                out += "\x1b[";
+                if (setFg) colourSgr(out, true, cell.top, kind.colours);
+                if (setFg && cell.bottom != bg) out += ';';
+                if (cell.bottom != bg) colourSgr(out, false, cell.bottom, kind.colours);
+                out += 'm';
             }
-            fg = cell.top;
+            if (kind.utf8) fg = cell.top;
             bg = cell.bottom;
-            out += "\u2580";
+            out += kind.utf8 ? "\u2580" : " ";
             cursorAfterLast = true;
         }
     }

@@ -53,7 +53,13 @@ std::vector<std::uint8_t> scanCodesForInput(std::span<const std::uint8_t> bytes)
             press(out, 0x01);
             continue;
         }
-        const std::uint8_t kind = bytes[i++];
+        const std::uint8_t kind = bytes[i];
+        if (kind != '[' && kind != 'O') {
+            // Esc and then another key, in one read (typed fast, or batched over a slow link).
+            press(out, 0x01);
+            continue;
+        }
+        ++i;
         if (kind == '[') {
             // CSI: parameter and intermediate bytes up to a final byte 40h..7Eh.
             while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
@@ -66,7 +72,6 @@ std::vector<std::uint8_t> scanCodesForInput(std::span<const std::uint8_t> bytes)
                 if (key == 'k') press(out, 0x4E);
             }
         }
-        // ESC followed by anything else: Alt with that key, taken as nothing.
     }
     return out;
 }

@@ -11,7 +11,9 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -61,6 +63,39 @@ void restoreFromSignal(int sig) {
 
 void noteResize(int) { gResized = true; }
 
+std::atomic<bool> gResumed{false};
+termios gRawModes{};
+
+// Ctrl+Z (or a stop from outside): the terminal as it was, the process stopped; once it goes
+// on (fg), raw mode and the alternate screen again, drawn whole, and the show's clock taken up
+// where it stopped.
+void suspend(int) {
+    const int saved = errno;
+    const int fd = gTtyFd;
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(fd, kLeave.data(), kLeave.size());
+        ::tcsetattr(fd, TCSANOW, &gSavedModes);
+    }
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine{};
+    ::sigaction(SIGTSTP, &stop, &mine);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+    std::raise(SIGTSTP);  // stops here until SIGCONT
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    if (fd >= 0) {
+        ::tcsetattr(fd, TCSANOW, &gRawModes);
+        [[maybe_unused]] const ssize_t n = ::write(fd, kEnter.data(), kEnter.size());
+    }
+    gResized = true;  // everything drawn again
+    gResumed = true;
+    errno = saved;
+}
+
 // The controlling terminal, read and written: /dev/tty, or where there is none (a bare root)
 // standard input when that is a terminal open both ways. -1 when there is no terminal.
 int openTerminal() {
@@ -85,6 +120,14 @@ public:
             ::close(fd_);
             throw InputError("no display and no terminal to play in");
         }
+        std::string why;
+        const auto kind = terminalKind(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("LC_ALL"),
+                                       std::getenv("LC_CTYPE"), std::getenv("LANG"), why);
+        if (!kind) {
+            ::close(fd_);
+            throw InputError(why);
+        }
+        kind_ = *kind;
         gSavedModes = saved_;
         struct sigaction fatal{};
         fatal.sa_handler = restoreFromSignal;
@@ -95,29 +138,42 @@ public:
         sigemptyset(&winch.sa_mask);
         winch.sa_flags = SA_RESTART;
         ::sigaction(SIGWINCH, &winch, &previousWinch_);
-        gTtyFd = fd_;
 
         termios raw = saved_;
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
-        raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped show would leave the terminal raw
+        gRawModes = raw;
+        struct sigaction tstp{};
+        tstp.sa_handler = suspend;
+        sigemptyset(&tstp.sa_mask);
+        tstp.sa_flags = SA_RESTART;
+        ::sigaction(SIGTSTP, &tstp, &previousTstp_);
+        gTtyFd = fd_;
         ::tcsetattr(fd_, TCSANOW, &raw);
         writeAll(fd_, kEnter);
     }
     Tty(const Tty&) = delete;
     Tty& operator=(const Tty&) = delete;
     ~Tty() {
+        // No stop in between: it would put the show's modes back after these.
+        sigset_t tstp, old;
+        sigemptyset(&tstp);
+        sigaddset(&tstp, SIGTSTP);
+        ::pthread_sigmask(SIG_BLOCK, &tstp, &old);
         writeAll(fd_, kLeave);
         ::tcsetattr(fd_, TCSADRAIN, &saved_);
         gTtyFd = -1;
         for (std::size_t i = 0; i < kFatalSignals.size(); ++i) ::sigaction(kFatalSignals[i], &previous_[i], nullptr);
         ::sigaction(SIGWINCH, &previousWinch_, nullptr);
+        ::sigaction(SIGTSTP, &previousTstp_, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);  // a stop asked for meanwhile comes now
         ::close(fd_);
     }
 
     [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] const TerminalKind& kind() const { return kind_; }
     [[nodiscard]] Layout layout() const {
         winsize ws{};
         if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return fitPicture(80, 24);
@@ -126,9 +182,11 @@ public:
 
 private:
     int fd_ = -1;
+    TerminalKind kind_;
     termios saved_{};
     std::array<struct sigaction, kFatalSignals.size()> previous_{};
     struct sigaction previousWinch_{};
+    struct sigaction previousTstp_{};
 };
 
 // Takes frames on the PC's thread and draws the newest on a thread of its own; reads keys.
@@ -166,7 +224,10 @@ public:
         pc_ = &pc;
         clock_ = machine::WallClock{};
     }
-    void waitForRetrace(std::uint64_t n) override { clock_.waitForRetrace(n); }
+    void waitForRetrace(std::uint64_t n) override {
+        if (gResumed.exchange(false)) clock_ = machine::WallClock{};  // no rush to catch up a stop
+        clock_.waitForRetrace(n);
+    }
 
     // The status is text over the picture's top or bottom rows, away from the band; said on
     // standard error too where that is not this terminal.
@@ -234,8 +295,8 @@ private:
                 statusRows.clear();
                 statusStale = false;
             }
-            auto cells = sampleFrame(front_.data(), layout);
-            out += drawCells(cells, shown, layout);
+            auto cells = forTerminal(sampleFrame(front_.data(), layout), tty_.kind());
+            out += drawCells(cells, shown, layout, tty_.kind());
             if (!status.text.empty()) {
                 // Written after every frame over the top or bottom rows, away from the band,
                 // wrapped at the terminal's width; the rows are drawn again when it goes.

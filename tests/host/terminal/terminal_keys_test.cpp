@@ -35,7 +35,9 @@ TEST(TerminalKeys, CharactersBecomePressAndReleaseOfTheirKey) {
         {"\x1bOm", {0x4A, 0xCA}},  // application keypad
         {"\x1bOk", {0x4E, 0xCE}},
         {"\x1bOP", {}},
-        {"\x1b" "a", {}},  // Alt+a
+        // Esc and a key in one read (typed fast, or batched over a slow link): both keys.
+        {"\x1b" "a", {0x01, 0x81, 0x1E, 0x9E}},
+        {"\x1b\r", {0x01, 0x81, 0x1C, 0x9C}},
         {"\x01\x03", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(keys(c.input), c.codes) << c.input;
