@@ -1,6 +1,7 @@
 #include "host/terminal/terminal_keys.hpp"
 
 #include <string_view>
+#include <utility>
 
 namespace retrace::host::terminal {
 namespace {
@@ -40,40 +41,60 @@ void press(std::vector<std::uint8_t>& out, std::uint8_t make) {
 
 }  // namespace
 
-std::vector<std::uint8_t> scanCodesForInput(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> out;
+InputDecoder::Decoded InputDecoder::feed(std::span<const std::uint8_t> input) {
+    // A sequence held this long is no answer and no key: dropped.
+    constexpr std::size_t kMaxHeld = 32;
+    std::vector<std::uint8_t> bytes = std::move(held_);
+    held_.clear();
+    bytes.insert(bytes.end(), input.begin(), input.end());
+    Decoded out;
     std::size_t i = 0;
     while (i < bytes.size()) {
+        const std::size_t start = i;
         const std::uint8_t b = bytes[i++];
         if (b != kEsc) {
-            press(out, makeCodeFor(b));
+            press(out.codes, makeCodeFor(b));
             continue;
         }
-        if (i == bytes.size() || bytes[i] == kEsc) {
-            press(out, 0x01);
+        if (i == bytes.size() || (bytes[i] != '[' && bytes[i] != 'O')) {
+            // Esc alone, or Esc and then another key in one read (typed fast, or batched over a
+            // slow link).
+            press(out.codes, 0x01);
             continue;
         }
-        const std::uint8_t kind = bytes[i];
-        if (kind != '[' && kind != 'O') {
-            // Esc and then another key, in one read (typed fast, or batched over a slow link).
-            press(out, 0x01);
-            continue;
-        }
-        ++i;
+        const std::uint8_t kind = bytes[i++];
         if (kind == '[') {
             // CSI: parameter and intermediate bytes up to a final byte 40h..7Eh.
-            while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) ++i;
-            if (i < bytes.size()) ++i;
-        } else if (kind == 'O') {
-            // SS3: the keypad in application mode sends its minus and plus this way.
-            if (i < bytes.size()) {
-                const std::uint8_t key = bytes[i++];
-                if (key == 'm') press(out, 0x4A);
-                if (key == 'k') press(out, 0x4E);
+            bool report = true;  // digits and one ';' so far: a cursor position report if it ends in R
+            int semicolons = 0;
+            while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7E)) {
+                if (bytes[i] == ';') ++semicolons;
+                else if (bytes[i] < '0' || bytes[i] > '9') report = false;
+                ++i;
             }
+            if (i == bytes.size()) {
+                if (bytes.size() - start <= kMaxHeld) held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+                break;
+            }
+            if (bytes[i] == 'R' && report && semicolons == 1) ++out.positionReports;
+            ++i;
+        } else {
+            // SS3: the keypad in application mode sends its minus and plus this way.
+            if (i == bytes.size()) {
+                held_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+                break;
+            }
+            const std::uint8_t key = bytes[i++];
+            if (key == 'm') press(out.codes, 0x4A);
+            if (key == 'k') press(out.codes, 0x4E);
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> scanCodesForInput(std::span<const std::uint8_t> bytes) {
+    InputDecoder decoder;
+    return decoder.feed(bytes).codes;
 }
 
 }  // namespace retrace::host::terminal

@@ -11,8 +11,23 @@
 
 namespace retrace::host::terminal {
 
-// The scan code set 1 bytes for one read of terminal input. A lone ESC (or ESC ESC) is the
-// Esc key: a terminal sends a key's escape sequence in one piece.
+// Terminal input read after read: the keys as scan code set 1 bytes, and the cursor position
+// reports (ESC [ row ; column R) the terminal sent in answer to ESC [ 6n. An ESC not followed by
+// '[' or 'O' is the Esc key (a terminal sends a key's escape sequence in one piece); an escape
+// sequence cut off at the end of a read is held for the next.
+class InputDecoder {
+public:
+    struct Decoded {
+        std::vector<std::uint8_t> codes;
+        int positionReports = 0;
+    };
+    Decoded feed(std::span<const std::uint8_t> bytes);
+
+private:
+    std::vector<std::uint8_t> held_;
+};
+
+// The scan codes for one read on its own.
 std::vector<std::uint8_t> scanCodesForInput(std::span<const std::uint8_t> bytes);
 
 }  // namespace retrace::host::terminal

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <csignal>
@@ -209,6 +210,18 @@ public:
         }
         wake_.notify_one();
         writer_.join();
+        // The answers still on their way are read here: after the show they would reach the
+        // shell as typed text.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (inFlight_ > 0 && asking_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{tty_.fd(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            std::array<std::uint8_t, 256> buf{};
+            const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
+            if (n <= 0) break;
+            inFlight_ -= input_.feed({buf.data(), static_cast<std::size_t>(n)}).positionReports;
+        }
     }
 
     void frameCompleted(const machine::Frame& frame) override {
@@ -247,16 +260,32 @@ public:
 
     void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
         pollfd p{tty_.fd(), POLLIN, 0};
+        int reports = 0;
         while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
             std::array<std::uint8_t, 256> buf{};
             const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
             if (n <= 0) break;
-            for (const std::uint8_t b : scanCodesForInput({buf.data(), static_cast<std::size_t>(n)})) out.add(b);
+            const auto decoded = input_.feed({buf.data(), static_cast<std::size_t>(n)});
+            for (const std::uint8_t b : decoded.codes) out.add(b);
+            reports += decoded.positionReports;
+        }
+        if (reports > 0) {
+            {
+                std::lock_guard lock(mutex_);
+                inFlight_ = std::max(0, inFlight_ - reports);
+                answered_ = true;
+            }
+            wake_.notify_one();
         }
     }
 
 private:
     static constexpr std::size_t kFrameBytes = machine::kFrameBytes;
+    static constexpr int kInFlight = 2;
+    // How long a first answer may take (a terminal that gives none shows at full speed after
+    // this), and a later one (a link stalled this long is asked again).
+    static constexpr std::chrono::milliseconds kFirstAnswerWait{1000};
+    static constexpr std::chrono::milliseconds kAnswerWait{2000};
 
     void draw() {
         Layout layout = tty_.layout();
@@ -271,6 +300,18 @@ private:
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
+                // At most kInFlight frames on their way: the terminal answers a position request
+                // only once it has taken in all that came before, so however slow the link, the
+                // picture lags the PC by a frame or two and the frames between are dropped. A
+                // terminal that never answers gets no such pacing; one that stops answering
+                // (its link stalled for seconds) is asked again.
+                const auto answeredOrStopped = [this] { return inFlight_ < kInFlight || stop_; };
+                if (!wake_.wait_for(lock, answeredOrStopped() || answered_ ? kAnswerWait : kFirstAnswerWait,
+                                    answeredOrStopped)) {
+                    if (!answered_) asking_ = false;
+                    inFlight_ = 0;
+                }
+                if (gResumed.load()) inFlight_ = 0;  // answers to what went before a stop may be lost
                 wake_.wait(lock, [this] { return fresh_ || stop_; });
                 if (!fresh_) return;
                 std::swap(back_, front_);
@@ -315,6 +356,15 @@ private:
                     out += fmt::format("\x1b[{};1H\x1b[0;97;41m{}\x1b[0m", statusRows.back(), rows[i]);
                 }
             }
+            bool ask = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (asking_) {
+                    ++inFlight_;
+                    ask = true;
+                }
+            }
+            if (ask) out += "\x1b[6n";
             writeAll(tty_.fd(), out);
             shown = std::move(cells);
         }
@@ -331,6 +381,10 @@ private:
     bool stop_ = false;
     SourcesStatus status_;
     bool statusChanged_ = false;
+    int inFlight_ = 0;      // frames written whose position request is not answered yet
+    bool asking_ = true;    // false once the terminal has shown it does not answer
+    bool answered_ = false; // an answer came
+    InputDecoder input_;    // used on the PC's thread only
     std::thread writer_;
 };
 
