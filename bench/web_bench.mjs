@@ -96,4 +96,38 @@ server.close();
   console.log(`process CPU time while playing, % of one core: ${share.join(', ')} (target: the page under 10%)`);
   await page.close();
 }
+
+// Ten players of one image on a page, seven of them out of sight (below the fold, or
+// display: none): the CPU the page costs, against one player alone.
+{
+  const site = path.join(work, 'site');
+  const server = http.createServer((req, res) => {
+    const file = path.join(site, path.normalize(new URL(req.url, 'http://x').pathname));
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) { res.writeHead(404); res.end(); return; }
+    const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+    res.writeHead(200, {'content-type': types[path.extname(file)] ?? 'application/octet-stream'});
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const player = '<retrace-player src="intro.img" style="width: 200px; display: inline-block"></retrace-player>';
+  fs.writeFileSync(path.join(site, 'one.html'), `<!doctype html><script type="module" src="retrace.js"></script>${player}`);
+  fs.writeFileSync(path.join(site, 'ten.html'), `<!doctype html><script type="module" src="retrace.js"></script>
+${player.repeat(3)}<div style="margin-top: 4000px">${player.repeat(6)}</div>
+<retrace-player src="intro.img" style="display: none"></retrace-player>`);
+  for (const name of ['one', 'ten']) {
+    const page = await browser.newPage({viewport: {width: 1280, height: 720}});
+    await page.goto(`http://127.0.0.1:${server.address().port}/${name}.html`);
+    await page.waitForFunction(() => document.querySelector('retrace-player').frame > 30);
+    const c0 = await cpuTimes();
+    const wall0 = Date.now();
+    await page.waitForTimeout(seconds * 1000);
+    const c1 = await cpuTimes();
+    const wall = (Date.now() - wall0) / 1000;
+    const frames = await page.evaluate(() => [...document.querySelectorAll('retrace-player')].map((p) => p.frame));
+    console.log(`${name === 'one' ? 'one player' : 'ten players, seven out of sight'}: renderer ` +
+                `${(100 * ((c1.renderer ?? 0) - (c0.renderer ?? 0)) / wall).toFixed(1)}% of one core; frames ${frames.join(' ')}`);
+    await page.close();
+  }
+  server.close();
+}
 await browser.close();

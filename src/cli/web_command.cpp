@@ -43,6 +43,7 @@ struct WebArgs {
     bool noBundles = false;
     unsigned jobs = 1;
     bool quiet = false;
+    bool csp = false;
 };
 
 // Hands a collection's intros to the site as they are found, each with its place relative to
@@ -187,16 +188,24 @@ int collection(const WebArgs& args) {
 int web(const WebArgs& args) {
     using ImageSpan = std::span<const std::uint8_t, player::content::kImageSize>;
     if (args.paths.empty()) {
-        host::writeWebPage(host::builtinIntro(), "retrace", args.out, {}, args.posterFrame);
+        const auto written = host::writeWebPage(host::builtinIntro(), "retrace", args.out, {}, args.posterFrame);
+        if (args.csp) fmt::print("{}\n", written.policy);
         return 0;
     }
-    if (isCollection(args.paths)) return collection(args);
+    if (isCollection(args.paths)) {
+        const int status = collection(args);
+        if (args.csp) fmt::print("{}\n", host::kSitePolicy);
+        return status;
+    }
     const auto found = host::resolveImage(args.paths.front(), {}, args.sources);
     const std::filesystem::path input = found.file;
     const auto title = fmt::format("retrace: {}", std::filesystem::path(found.where()).filename().string());
-    const auto notice = host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out,
-                                           std::span(&input, 1), args.posterFrame);
-    if (!notice.empty()) fmt::print(stderr, "retrace: note: {}: {}; the page says so\n", found.where(), notice);
+    const auto written = host::writeWebPage(ImageSpan(found.bytes.data(), found.bytes.size()), title, args.out,
+                                            std::span(&input, 1), args.posterFrame);
+    if (!written.notice.empty()) {
+        fmt::print(stderr, "retrace: note: {}: {}; the page says so\n", found.where(), written.notice);
+    }
+    if (args.csp) fmt::print("{}\n", written.policy);
     return 0;
 }
 
@@ -223,6 +232,9 @@ Command addWebCommand(CLI::App& app) {
                     "The frame the page shows until the show starts, and names for link previews (default: the "
                     "intro's picture alone), as retrace shot --frame gives it")
         ->check(wholeNumber(0, kMaxFrames - 1));
+    cmd->add_flag("--csp", args->csp,
+                  "Print the Content-Security-Policy the pages need (a strict one, with what the player must "
+                  "have allowed: the single file's inline script and style by their hashes)");
     cmd->add_option("--title", args->title, "A site's title (default: retrace: and the collection's name)");
     cmd->add_flag("--with-video", args->videos, "A site: an MP4 of each intro's show on its page, to download");
     cmd->add_flag("--no-bundles", args->noBundles,

@@ -26,7 +26,7 @@ libstdc++-12-dev      | embedded/libstdc++/*                          | GPL-3+ w
 "
 # Declarations only: the C library and the kernel's headers, and libraries linked or loaded.
 linked="libc6-dev linux-libc-dev libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libarchive-dev
-libavutil-dev libavcodec-dev libavformat-dev libgcc-12-dev"
+libavutil-dev libavcodec-dev libavformat-dev libgcc-12-dev nettle-dev"
 
 stanza() {  # FILES-PATTERN: the stanza's paragraph
   awk -v files="Files: $1" '$0 == files { on = 1 } on && /^$/ { exit } on' "$copyright"

@@ -306,8 +306,19 @@ fs.writeFileSync(path.join(site, 'poster.html'), `<!doctype html><meta charset="
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
                '.png': 'image/png'};
 // The work folder from a static server: site/ and gallery/ under it.
+// Requests by path, and pages served with a Content-Security-Policy: ?policy=site or
+// ?policy=single, the one `retrace web --csp` printed for that form.
+const requests = new Map();
+const policies = {
+  site: fs.readFileSync(path.join(work, 'site-policy.txt'), 'utf8').trim(),
+  single: fs.readFileSync(path.join(work, 'single-policy.txt'), 'utf8').trim(),
+};
 const server = http.createServer((req, res) => {
-  const file = path.join(work, path.normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)));
+  const url = new URL(req.url, 'http://x');
+  requests.set(url.pathname, (requests.get(url.pathname) ?? 0) + 1);
+  const policy = policies[url.searchParams.get('policy')];
+  if (policy) res.setHeader('content-security-policy', policy);
+  const file = path.join(work, path.normalize(decodeURIComponent(url.pathname)));
   if (!file.startsWith(work) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
     const index = path.join(file, 'index.html');
     if (!fs.existsSync(index)) { res.writeHead(404); res.end(); return; }
@@ -368,6 +379,104 @@ const origin = `http://127.0.0.1:${server.address().port}`;
   check(page.errors.length === 0, 'poster: no uncaught exception');
   await page.close();
 }
+// Under the strict policy `retrace web --csp` names, both page forms play with nothing refused.
+for (const [url, what] of [[`${origin}/strict.html?policy=single`, 'the single file'],
+                           [`${origin}/site/?policy=site`, 'a site folder']]) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  const refused = [];
+  page.on('console', (m) => { if (m.type() === 'error') refused.push(m.text()); });
+  await page.addInitScript(() => {
+    window.violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+  });
+  await page.goto(url);
+  const played = await page.waitForFunction(() => document.querySelector('retrace-player')?.frame >= 20, null,
+                                            {timeout: 10000}).then(() => true, () => false);
+  const styled = await page.evaluate(() => {
+    const p = document.querySelector('retrace-player');
+    return getComputedStyle(p.shadowRoot.querySelector('canvas')).position === 'absolute' &&
+      getComputedStyle(document.body).backgroundColor === 'rgb(0, 0, 0)';
+  });
+  const violations = await page.evaluate(() => window.violations);
+  check(played && styled && violations.length === 0 && refused.length === 0 && page.errors.length === 0,
+        `strict policy: ${what} plays and is styled, nothing refused (${[...violations, ...refused, ...page.errors].join('; ')})`);
+  await page.close();
+}
+
+{
+  // Ten players of one src: one fetch; seven of them below the fold pause, and go on from
+  // where they were once scrolled to.
+  fs.writeFileSync(path.join(site, 'ten.html'), `<!doctype html><meta charset="utf-8">
+<script type="module" src="retrace.js"></script>
+<style>retrace-player { width: 160px; display: inline-block; } .far { margin-top: 3000px; }</style>
+${'<retrace-player class="near" src="tiles.img"></retrace-player>'.repeat(3)}
+<div class="far">${'<retrace-player class="off" src="tiles.img"></retrace-player>'.repeat(6)}
+<retrace-player class="off" src="tiles.img" style="display: none"></retrace-player></div>`);
+  requests.delete('/site/tiles.img');
+  const page = await open(`${origin}/site/ten.html`);
+  await page.waitForFunction(() => [...document.querySelectorAll('.near')].every((p) => p.frame >= 100), null,
+                             {timeout: 20000});
+  const frames = await page.evaluate(() => [...document.querySelectorAll('retrace-player')].map((p) => p.frame));
+  const offscreen = frames.slice(3);
+  check(offscreen.every((f) => f < 10), `ten players: the seven nobody sees stay put (${frames.join(' ')})`);
+  check(requests.get('/site/tiles.img') === 1, `ten players of one src: ${requests.get('/site/tiles.img')} fetch(es)`);
+  await page.evaluate(() => document.querySelector('.far').scrollIntoView());
+  const before = offscreen[0];
+  const resumed = await page.waitForFunction((b) => document.querySelector('.off').frame > b + 20, before,
+                                             {timeout: 10000}).then(() => true, () => false);
+  const after = await page.evaluate(() => document.querySelector('.off').frame);
+  check(resumed && after < before + 120, `scrolled to, a paused player goes on from its frame (${before} -> ${after})`);
+  await page.close();
+}
+
+{
+  // Assistive technology: the player as an application named for its keys, the fullscreen
+  // button by its name; F2 pauses and goes on, said aloud; the end said aloud too.
+  const page = await open(`${origin}/site/`);
+  await page.waitForFunction(() => document.querySelector('retrace-player').frame >= 10, null, {timeout: 10000});
+  const cdp = await page.context().newCDPSession(page);
+  const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+  const named = nodes.filter((n) => !n.ignored).map((n) => `${n.role?.value}:${n.name?.value ?? ''}`);
+  check(named.includes('application:intro, Esc to end') && named.includes('button:Fullscreen'),
+        `the accessibility tree names the player and its button (${named.filter((n) => !n.startsWith('generic') && !n.startsWith('none')).join(', ')})`);
+  await page.keyboard.press('F2');
+  const paused = await page.evaluate(() => document.querySelector('retrace-player').frame);
+  await page.waitForTimeout(400);
+  const still = await page.evaluate(() => ({
+    frame: document.querySelector('retrace-player').frame,
+    said: document.querySelector('retrace-player').shadowRoot.querySelector('.said').textContent,
+  }));
+  await page.keyboard.press('F2');
+  const goesOn = await page.waitForFunction((f) => document.querySelector('retrace-player').frame > f + 10, paused,
+                                            {timeout: 5000}).then(() => true, () => false);
+  check(still.frame === paused && still.said.startsWith('Paused') && goesOn,
+        `F2 pauses and goes on (${paused} -> ${still.frame}, "${still.said}")`);
+  await page.keyboard.press('Escape');
+  const said = await page.waitForFunction(() => {
+    const p = document.querySelector('retrace-player');
+    return p.ended && p.shadowRoot.querySelector('.said').textContent.includes('ended');
+  }, null, {timeout: 20000}).then(() => true, () => false);
+  check(said, 'the end is said in a live region');
+  await page.close();
+}
+
+{
+  // A viewer who asks for reduced motion: nothing plays until asked (Enter here).
+  const page = await browser.newPage();
+  await page.emulateMedia({reducedMotion: 'reduce'});
+  await page.goto(`${origin}/site/`);
+  await page.evaluate(() => document.querySelector('retrace-player').ready);
+  await page.waitForTimeout(500);
+  const waiting = await page.evaluate(() => document.querySelector('retrace-player').frame);
+  await page.keyboard.press('Enter');
+  const started = await page.waitForFunction(() => document.querySelector('retrace-player').frame > 10, null,
+                                             {timeout: 5000}).then(() => true, () => false);
+  check(waiting === 0 && started, `reduced motion: the show waits for Enter (frame ${waiting} after 0.5 s)`);
+  await page.close();
+}
+
 {
   // A collection's site: a card for each intro, the broken file listed, a search that finds an
   // intro by a word deep in its scroll text, sorting, keyboard navigation, and a card that

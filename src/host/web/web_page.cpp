@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <vector>
+
+#include <nettle/sha2.h>
 
 #include <fmt/format.h>
 
@@ -19,8 +22,9 @@ namespace {
 constexpr std::string_view kImageName = "intro.img";
 // What a site folder holds; an earlier site of ours may be replaced, nothing else.
 constexpr std::string_view kPosterName = "poster.png";
-constexpr std::array<std::string_view, 5> kSiteFiles = {"index.html", "retrace.js", "retrace.wasm", kImageName,
-                                                        kPosterName};
+constexpr std::string_view kPageStyleName = "page.css";
+constexpr std::array<std::string_view, 6> kSiteFiles = {"index.html", "retrace.js",  "retrace.wasm",
+                                                        kImageName,   kPosterName, kPageStyleName};
 // Every index.html retrace writes holds this element.
 constexpr std::string_view kOurPage = "<retrace-player src=\"";
 
@@ -44,18 +48,48 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-// The page around the player: black, the player as large as fits at 4:3, focused to take keys;
-// its poster named for link previews where it is a file of its own.
+// The page around the player: black, the player as large as fits at 4:3.
+constexpr std::string_view kPageStyle =
+    "html,body{margin:0;height:100%;background:#000}"
+    "body{display:flex;align-items:center;justify-content:center}"
+    "retrace-player{width:min(100vw,calc(100vh*4/3))}\n";
+
+// The page's head: its style inline (the single file) or from page.css (a folder, whose pages
+// then need no inline style); its poster named for link previews where it is a file of its own.
 std::string pageHead(std::string_view title, std::string_view poster = {}) {
     return fmt::format(
         "<!doctype html>\n<!-- Played by retrace {}'s web player. {} -->\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n{}"
-        "<style>html,body{{margin:0;height:100%;background:#000}}"
-        "body{{display:flex;align-items:center;justify-content:center}}"
-        "retrace-player{{width:min(100vw,calc(100vh*4/3))}}</style>\n</head>\n<body>\n",
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n{}{}"
+        "</head>\n<body>\n",
         kVersion, kLicenceLine, escapeHtml(title),
-        poster.empty() ? std::string() : fmt::format("<meta property=\"og:image\" content=\"{}\">\n", poster));
+        poster.empty() ? std::string() : fmt::format("<meta property=\"og:image\" content=\"{}\">\n", poster),
+        poster.empty() ? fmt::format("<style>{}</style>\n", kPageStyle)
+                       : fmt::format("<link rel=\"stylesheet\" href=\"{}\">\n", kPageStyleName));
+}
+
+std::string sha256Base64(std::string_view text) {
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    sha256_digest(&context, digest.size(), digest.data());
+    return base64(digest);
+}
+
+// The contents of every element `tag` of the page (<script ...>...</script>), as written.
+std::vector<std::string_view> inlineContents(std::string_view page, std::string_view tag) {
+    std::vector<std::string_view> found;
+    const std::string open = fmt::format("<{}", tag);
+    const std::string close = fmt::format("</{}>", tag);
+    for (std::size_t at = page.find(open); at != std::string_view::npos; at = page.find(open, at)) {
+        const auto start = page.find('>', at);
+        const auto end = page.find(close, start);
+        if (start == std::string_view::npos || end == std::string_view::npos) break;
+        found.push_back(page.substr(start + 1, end - start - 1));
+        at = end + close.size();
+    }
+    return found;
 }
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -83,6 +117,7 @@ void refuseForeignFiles(const std::filesystem::path& folder) {
                           : file == "retrace.js"   ? head.find("retrace-player") != std::string::npos
                           : file == "retrace.wasm" ? head.starts_with(std::string_view("\0asm", 4))
                           : file == kPosterName    ? head.starts_with("\x89PNG")
+                          : file == kPageStyleName ? head.starts_with(kPageStyle)
                                                    : std::filesystem::file_size(path, ec) == player::content::kImageSize;
         if (!ours) {
             throw InputError(fmt::format("{}: a file retrace did not write; give a new or empty folder", path.string()));
@@ -112,6 +147,15 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
+std::string singlePagePolicy(std::string_view page) {
+    std::string scripts;
+    for (const auto script : inlineContents(page, "script")) scripts += fmt::format(" 'sha256-{}'", sha256Base64(script));
+    std::string styles;
+    for (const auto style : inlineContents(page, "style")) styles += fmt::format(" 'sha256-{}'", sha256Base64(style));
+    return fmt::format("default-src 'none'; script-src{} 'wasm-unsafe-eval'; style-src{}; img-src data:", scripts,
+                       styles);
+}
+
 std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image) {
     auto findings = authoring::checkImage(image);
     std::erase_if(findings, [](const authoring::Finding& f) { return f.shows; });  // in limits: no notice
@@ -133,13 +177,13 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
     page += fmt::format(
         "\nsetWasmSource(base64Bytes('{}'));\n"
         "const player = document.getElementById('intro');\n"
-        "player.load(base64Bytes('{}')).then(() => {{ player.start(); player.focus(); }}, () => {{}});\n"
+        "player.load(base64Bytes('{}')).then(() => {{ if (player.autoplays) player.start(); player.focus(); }}, () => {{}});\n"
         "</script>\n</body>\n</html>\n",
         base64(player.wasm), base64(image));
     return page;
 }
 
-std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
+WrittenPage writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
                          const std::filesystem::path& output, std::span<const std::filesystem::path> inputs,
                          std::optional<std::uint64_t> posterFrame) {
     const std::string notice = limitsNotice(image);
@@ -164,14 +208,16 @@ std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSi
     }
     const auto poster = record::posterPng(image, posterFrame);
     if (!folder) {
-        writeFile(output, singleWebPage(image, *player, title, notice, poster));
-        return notice;
+        const std::string page = singleWebPage(image, *player, title, notice, poster);
+        writeFile(output, page);
+        return {notice, singlePagePolicy(page)};
     }
     FolderSwap site(output, [](const std::string& file) { return std::ranges::find(kSiteFiles, file) != kSiteFiles.end(); });
     writeFile(site.folder() / "retrace.wasm", player->wasm);
     writeFile(site.folder() / "retrace.js", player->module);
     writeFile(site.folder() / kImageName, image);
     writeFile(site.folder() / kPosterName, poster);
+    writeFile(site.folder() / kPageStyleName, kPageStyle);
     std::string index = pageHead(title, kPosterName);
     index += fmt::format(
         "<script type=\"module\" src=\"retrace.js\"></script>\n"
@@ -179,7 +225,7 @@ std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSi
         kImageName, kPosterName, noticeAttribute(notice));
     writeFile(site.folder() / "index.html", index);
     site.commit();
-    return notice;
+    return {notice, std::string(kSitePolicy)};
 }
 
 }  // namespace retrace::host

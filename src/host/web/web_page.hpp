@@ -36,14 +36,28 @@ std::string singleWebPage(std::span<const std::uint8_t, player::content::kImageS
 // nothing, or not as meant): one line with the first broken limit. Empty for an image in limits.
 std::string limitsNotice(std::span<const std::uint8_t, player::content::kImageSize> image);
 
+// The Content-Security-Policy a site folder's pages need: their own files, and compiling the
+// player's WebAssembly.
+inline constexpr std::string_view kSitePolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; img-src 'self' data:";
+
+// The Content-Security-Policy the single HTML file needs: its inline script and style by their
+// SHA-256, compiling WebAssembly, and the poster as a data: URL.
+std::string singlePagePolicy(std::string_view page);
+
+struct WrittenPage {
+    std::string notice;  // the limitsNotice the page shows; empty for an image in limits
+    std::string policy;  // the Content-Security-Policy the page needs
+};
+
 // Writes the page for `image`: a folder (an existing one, or a name ending in "/") gets
-// index.html, retrace.js, retrace.wasm, intro.img and poster.png, as a new folder swapped in
-// whole, and only over a folder that holds nothing but an earlier site of ours; any other name
-// gets the single HTML file, written whole. The poster, shown until the show starts and named
-// for link previews, is frame `posterFrame` of the recording, or the picture alone. An output
-// that is one of `inputs` is refused. An image that breaks limits gets its limitsNotice on the
-// page, which is returned. Throws InputError.
-std::string writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
+// index.html, page.css, retrace.js, retrace.wasm, intro.img and poster.png, as a new folder
+// swapped in whole, and only over a folder that holds nothing but an earlier site of ours; any
+// other name gets the single HTML file, written whole. The poster, shown until the show starts
+// and named for link previews, is frame `posterFrame` of the recording, or the picture alone.
+// An output that is one of `inputs` is refused. An image that breaks limits gets its
+// limitsNotice on the page. Throws InputError.
+WrittenPage writeWebPage(std::span<const std::uint8_t, player::content::kImageSize> image, std::string_view title,
                          const std::filesystem::path& output, std::span<const std::filesystem::path> inputs = {},
                          std::optional<std::uint64_t> posterFrame = std::nullopt);
 

@@ -20,7 +20,10 @@
 // the picture; retrace web sets it for an image that breaks the player's limits), poster (an
 // image shown until the show's frames show something: its first frames are often black),
 // autoplay (with a poster, the show waits for a click without it) and pixel-exact (a 16:10 box, 640x400 pixels to the picture,
-// where the usual box is 4:3 as the VGA's monitor showed it).
+// where the usual box is 4:3 as the VGA's monitor showed it). A player waiting to start (a poster
+// without autoplay, or any player for a viewer who asks for reduced motion: the property
+// autoplays) starts with a click, Enter or Space; F2 pauses and goes on; a player nobody can see
+// pauses by itself. Assistive technology knows it as "intro, Esc to end" and hears its end.
 
 export const kImageSize = 159097;  // bytes of a content image
 export const kRetraceHz = 70.086;  // the VGA's 400-line display: retraces a second
@@ -206,19 +209,32 @@ function black(rgba) {
   return true;
 }
 
+// The images fetched so far, by URL: many players of one image on a page fetch it once.
+const imageFetches = new Map();
+
+async function fetchImage(url, name) {
+  let response;
+  try {
+    response = await fetch(url);
+  } catch (e) {
+    throw new Error(`${name}: cannot be read (${e.message})`);
+  }
+  if (!response.ok) throw new Error(`${name}: cannot be read (${response.status} ${response.statusText})`);
+  return response.arrayBuffer();
+}
+
 // Reads a content image: the bytes themselves or a URL to fetch. Throws an Error whose message
 // is the one line to show.
 async function readImage(source, name) {
   let bytes = source;
   if (typeof source === 'string' || source instanceof URL) {
-    let response;
-    try {
-      response = await fetch(source);
-    } catch (e) {
-      throw new Error(`${name}: cannot be read (${e.message})`);
+    const url = new URL(source, document.baseURI).href;
+    if (!imageFetches.has(url)) {
+      const fetching = fetchImage(url, name);
+      imageFetches.set(url, fetching);
+      fetching.catch(() => imageFetches.delete(url));  // a failed fetch is tried again next time
     }
-    if (!response.ok) throw new Error(`${name}: cannot be read (${response.status} ${response.statusText})`);
-    bytes = await response.arrayBuffer();
+    bytes = await imageFetches.get(url);
   }
   if (bytes instanceof ArrayBuffer) bytes = new Uint8Array(bytes);
   if (!(bytes instanceof Uint8Array)) throw new Error(`${name}: not a content image (give a URL or bytes)`);
@@ -231,7 +247,8 @@ async function readImage(source, name) {
 const kStyle = `
 :host { display: block; position: relative; background: #000; aspect-ratio: 4 / 3; outline: none;
         overflow: hidden; user-select: none; }
-:host(:focus-visible) { box-shadow: 0 0 0 2px #58f; }
+.ring { position: absolute; inset: 0; display: none; pointer-events: none; box-shadow: inset 0 0 0 3px #58f; }
+:host(:focus-visible) .ring { display: block; }
 canvas, .poster { position: absolute; inset: 0; width: 100%; height: 100%; object-fit: fill;
                  image-rendering: pixelated; image-rendering: crisp-edges; }
 .poster { display: none; }
@@ -242,19 +259,39 @@ canvas, .poster { position: absolute; inset: 0; width: 100%; height: 100%; objec
           cursor: text; font-family: "DejaVu Sans Mono", "Cascadia Mono", Consolas, monospace; }
 .screen span.b { animation: retrace-blink ${2 * kBlinkFrames / kRetraceHz}s step-end infinite; }
 @keyframes retrace-blink { 50% { color: transparent; } }
+@media (prefers-reduced-motion: reduce) { .screen span.b { animation: none; } }
 .notice { position: absolute; left: 0; right: 0; bottom: 0; display: none; padding: .3em .6em; background: #000c;
           color: #fd5; font: 12px/1.4 monospace; }
-:host([notice]:not([data-state=error])) .notice { display: block; }
+:host([notice]:not([data-state=error])) .notice, .notice.shown { display: block; }
+.said { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 .error { position: absolute; inset: 0; display: none; align-items: center; justify-content: center;
          padding: 1em; color: #f55; font: 14px/1.4 monospace; text-align: center; }
-button { position: absolute; right: 6px; bottom: 6px; opacity: 0; transition: opacity .2s; background: #0008;
-         color: #fff; border: 1px solid #fff8; border-radius: 3px; font: 13px sans-serif; cursor: pointer; }
+button { position: absolute; right: 6px; bottom: 6px; width: 30px; height: 30px; padding: 5px; opacity: 0;
+         transition: opacity .2s; background: #0008; color: #fff; border: 1px solid #fff8; border-radius: 3px;
+         cursor: pointer; }
+button svg { display: block; width: 100%; height: 100%; }
 :host(:hover) button, button:focus-visible { opacity: 1; }
+@media (hover: none) { button { opacity: .8; } }
 :host([data-state=ended]) canvas { display: none; }
 :host([data-state=ended]) .screen { display: block; }
 :host([data-state=error]) .error { display: flex; }
 :host([data-state=error]) canvas, :host([data-state=error]) button { display: none; }
 `;
+
+// The player's style, shared by every player: adopted, so that a page's Content-Security-Policy
+// on styles does not block it as it would a <style> element.
+let styleSheet = null;
+function playerStyle() {
+  if (styleSheet === null) {
+    styleSheet = new CSSStyleSheet();
+    styleSheet.replaceSync(kStyle);
+  }
+  return styleSheet;
+}
+
+const kFullscreenIcon = '<svg viewBox="0 0 20 20" aria-hidden="true" fill="none" stroke="currentColor" ' +
+    'stroke-width="2"><path d="M2 7V2h5M13 2h5v5M18 13v5h-5M7 18H2v-5"/></svg>';
+const kReducedMotion = '(prefers-reduced-motion: reduce)';
 
 export class RetracePlayerElement extends HTMLElement {
   static observedAttributes = ['src', 'notice', 'keys', 'poster'];
@@ -275,14 +312,26 @@ export class RetracePlayerElement extends HTMLElement {
   #generation = 0;
   #keys = '';        // the key script every run takes
   #poster;           // the poster's image, over the canvas while data-poster is set
+  #internals;
+  #said;             // a live region: what assistive technology announces
+  #inView = true;    // any of it on screen
+  #waiting = false;  // loaded, and waiting to be started (a click, Enter or Space starts it)
+  #flashTimer = 0;
 
   constructor() {
     super();
     const root = this.attachShadow({mode: 'open'});
-    root.innerHTML = `<style>${kStyle}</style><canvas width="${kWidth}" height="${kHeight}"></canvas>` +
+    root.adoptedStyleSheets = [playerStyle()];
+    root.innerHTML = `<canvas width="${kWidth}" height="${kHeight}" aria-hidden="true"></canvas>` +
         `<img class="poster" alt=""><pre class="screen"></pre><div class="notice" role="status"></div>` +
-        `<div class="error" role="alert"></div>` +
-        `<button type="button" title="Fullscreen (double-click, F11)">⛶</button>`;
+        `<div class="said" role="status" aria-live="polite"></div><div class="error" role="alert"></div>` +
+        `<button type="button" title="Fullscreen (double-click, F11)" aria-label="Fullscreen">${kFullscreenIcon}</button>` +
+        `<div class="ring"></div>`;
+    // What assistive technology calls the player, unless the page names it otherwise.
+    this.#internals = this.attachInternals();
+    this.#internals.role = 'application';
+    this.#internals.ariaLabel = 'intro, Esc to end';
+    this.#said = root.querySelector('.said');
     this.#canvas = root.querySelector('canvas');
     this.#context = this.#canvas.getContext('2d', {alpha: false});  // opaque: no blending when composited
     this.#screen = root.querySelector('.screen');
@@ -303,6 +352,15 @@ export class RetracePlayerElement extends HTMLElement {
       this.#origin = null;  // back from a hidden tab: go on from the frame on show, no burst
     });
     new ResizeObserver(() => this.#fitScreen()).observe(this);
+    // A player nobody can see (scrolled away, display: none) pauses, and goes on from the frame
+    // on show when it comes back.
+    new IntersectionObserver((seen) => {
+      const inView = seen.at(-1).isIntersecting;
+      if (inView === this.#inView) return;
+      this.#inView = inView;
+      this.#origin = null;
+      if (inView && this.#playing) this.#schedule();
+    }).observe(this);
   }
 
   connectedCallback() {
@@ -328,8 +386,7 @@ export class RetracePlayerElement extends HTMLElement {
     }
     if (name === 'src' && value !== null && value !== old) {
       this.load(value).then(() => {
-        // A poster without autoplay waits for a click, as a video does.
-        if (!this.hasAttribute('poster') || this.hasAttribute('autoplay')) this.start();
+        if (this.autoplays) this.start();
         if (this.hasAttribute('autofocus')) this.focus();  // keys reach a player with focus only
       }, () => {});
     }
@@ -348,6 +405,7 @@ export class RetracePlayerElement extends HTMLElement {
         if (generation !== this.#generation) return;
         this.#image = image;
         this.#begin(run);
+        this.#waiting = true;  // until started: a click, Enter or Space starts it
       } catch (e) {
         if (generation === this.#generation) this.#fail(e.message);
         throw e;
@@ -356,9 +414,17 @@ export class RetracePlayerElement extends HTMLElement {
     return this.#loading;
   }
 
+  // Whether the show starts by itself once loaded: a poster without autoplay waits for a
+  // click, as a video does, and so does every player for a viewer who asks for reduced motion.
+  get autoplays() {
+    if (matchMedia(kReducedMotion).matches) return false;
+    return !this.hasAttribute('poster') || this.hasAttribute('autoplay');
+  }
+
   // Plays from the frame on show, paced by the page's clock.
   start() {
     if (this.#run === null || this.#run.ended) return;
+    this.#waiting = false;
     this.#playing = true;
     this.#origin = null;
     this.#schedule();
@@ -405,6 +471,7 @@ export class RetracePlayerElement extends HTMLElement {
     if (!Number.isSafeInteger(n) || n < 0) throw new Error(`retrace-player: no frame ${n}`);
     await this.ready;
     this.stop();
+    this.#waiting = false;  // the page drives it
     this.#posterUp(false);  // a frame asked for is shown, black or not
     if (n < this.#shown) {
       const generation = this.#generation;
@@ -423,8 +490,30 @@ export class RetracePlayerElement extends HTMLElement {
   get ready() { return this.#loading ?? Promise.reject(new Error('retrace-player: nothing loaded')); }
 
   toggleFullscreen() {
-    if (document.fullscreenElement === this) document.exitFullscreen();
-    else this.requestFullscreen?.().catch(() => {});
+    if (document.fullscreenElement === this) {
+      document.exitFullscreen();
+    } else if (!this.requestFullscreen) {
+      this.#flash('fullscreen: this browser has none for this page');
+    } else {
+      this.requestFullscreen().catch((e) => this.#flash(`fullscreen refused: ${e.message}`));
+    }
+  }
+
+  // A line over the bottom of the picture for a few seconds, and said by assistive technology.
+  #flash(text) {
+    const notice = this.shadowRoot.querySelector('.notice');
+    const before = this.getAttribute('notice') ?? '';
+    notice.textContent = text;
+    notice.classList.add('shown');
+    clearTimeout(this.#flashTimer);
+    this.#flashTimer = setTimeout(() => {
+      notice.classList.remove('shown');
+      notice.textContent = this.getAttribute('notice') ?? before;
+    }, 4000);
+  }
+
+  #say(text) {
+    this.#said.textContent = text;
   }
 
   #begin(run) {
@@ -477,6 +566,7 @@ export class RetracePlayerElement extends HTMLElement {
     this.#posterUp(false);
     this.dataset.state = 'ended';
     this.#renderScreen(this.#run.text());  // shown first, so that it can be measured
+    this.#say('The intro has ended; its end screen follows as text.');
     const detail = {exitCode: this.exitCode, exitText: this.exitText, screenText: this.screenText};
     this.dispatchEvent(new CustomEvent('end', {detail}));
   }
@@ -520,12 +610,12 @@ export class RetracePlayerElement extends HTMLElement {
   }
 
   #schedule() {
-    if (this.#raf === 0 && this.isConnected) this.#raf = requestAnimationFrame((t) => this.#tick(t));
+    if (this.#raf === 0 && this.isConnected && this.#inView) this.#raf = requestAnimationFrame((t) => this.#tick(t));
   }
 
   #tick(now) {
     this.#raf = 0;
-    if (!this.#playing) return;
+    if (!this.#playing || !this.#inView) return;
     // The frame due is counted from a fixed origin, so there is no drift; after a long gap the
     // origin moves so that the show goes on from the frame on show.
     if (this.#origin === null || now - this.#lastTick > kCatchUpGapMs) {
@@ -568,6 +658,18 @@ export class RetracePlayerElement extends HTMLElement {
       this.toggleFullscreen();
       return;
     }
+    // F2 pauses and goes on, as in the window: the show never sees it.
+    if (event.code === 'F2') {
+      event.preventDefault();
+      if (down && !event.repeat && this.#run !== null && !this.#run.ended) this.#togglePause();
+      return;
+    }
+    // A player waiting to start starts with Enter or Space, as a button would.
+    if (this.#waiting && (event.code === 'Enter' || event.code === 'Space' || event.code === 'NumpadEnter')) {
+      event.preventDefault();
+      if (down) this.start();
+      return;
+    }
     // Browser shortcuts stay the browser's; every other key the PC knows goes to it, as in the
     // window: held, a key repeats its make code.
     if (kPageKeys.has(event.code) || event.ctrlKey && !event.code.startsWith('Control') || event.metaKey) return;
@@ -577,11 +679,21 @@ export class RetracePlayerElement extends HTMLElement {
     for (const b of down ? codes.make : codes.break) this.#send(b);
   }
 
+  #togglePause() {
+    if (this.#playing) {
+      this.stop();
+      this.#say('Paused: F2 goes on.');
+    } else {
+      this.start();
+      this.#say('Playing.');
+    }
+  }
+
   #onClick(event) {
     // A click or a tap is Esc, unless it turns out to be a double-click (fullscreen); on a
-    // poster that waits, it starts the show.
+    // player that waits to start, it starts the show.
     if (event.detail > 1) return;
-    if ('poster' in this.dataset && !this.#playing && this.#run !== null && !this.ended) {
+    if (this.#waiting && this.#run !== null && !this.ended) {
       this.start();
       return;
     }
