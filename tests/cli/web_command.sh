@@ -43,12 +43,12 @@ if "$retrace" web -o "$work/no/such/folder.html" 2>"$work/err"; then fail "missi
 mkdir "$work/existing"
 "$retrace" web -o "$work/existing"
 for d in site existing; do
-  for f in index.html retrace.js retrace.wasm intro.img poster.png; do [ -s "$work/$d/$f" ] || fail "$d/$f missing"; done
+  for f in index.html page.css retrace.js retrace.wasm intro.img poster.png; do [ -s "$work/$d/$f" ] || fail "$d/$f missing"; done
   [ "$(stat -c %s "$work/$d/intro.img")" -eq 159097 ] || fail "$d/intro.img size"
 done
 # An earlier site of ours is replaced whole, leaving no temporary beside it.
 "$retrace" web -o "$work/site/" || fail "a second site into the same folder"
-[ "$(ls -A "$work/site" | sort | tr '\n' ' ')" = "index.html intro.img poster.png retrace.js retrace.wasm " ] ||
+[ "$(ls -A "$work/site" | sort | tr '\n' ' ')" = "index.html intro.img page.css poster.png retrace.js retrace.wasm " ] ||
   fail "the replaced site holds $(ls -A "$work/site")"
 [ -z "$(find "$work" -maxdepth 1 -name '.*retrace-*')" ] || fail "a temporary left: $(ls -A "$work")"
 echo "web command: ok"

@@ -51,7 +51,7 @@ add_case fades "$work/fades.img" 120 0 20 50 100
 "$retrace" web "$work/fades.img" -o "$work/strict.html" --csp >"$work/single-policy.txt"
 grep -q "^default-src 'none'; script-src 'sha256-[A-Za-z0-9+/=]*' 'wasm-unsafe-eval'; style-src 'sha256-" \
   "$work/single-policy.txt" || fail "the single file's policy: $(cat "$work/single-policy.txt")"
-for f in index.html retrace.js retrace.wasm intro.img poster.png; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
+for f in index.html page.css retrace.js retrace.wasm intro.img poster.png; do [ -s "$work/site/$f" ] || fail "site/$f missing"; done
 grep -q '<meta property="og:image" content="poster.png">' "$work/site/index.html" || fail "site/index.html names no og:image"
 [ "$(identify -format '%wx%h' "$work/site/poster.png")" = 640x480 ] || fail "poster.png: $(identify "$work/site/poster.png")"
 
