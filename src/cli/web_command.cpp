@@ -129,9 +129,8 @@ bool isCollection(const std::vector<std::string>& paths) {
 }
 
 int collection(const WebArgs& args) {
-    const std::string name = args.out;
     std::error_code ec;
-    if (!(name.ends_with('/') || fs::is_directory(args.out, ec))) {
+    if (!(args.out.ends_with('/') || fs::is_directory(args.out, ec))) {
         throw host::InputError(fmt::format("{}: a collection makes a site of many pages: give a folder (-o {}/)",
                                            args.out, args.out));
     }
@@ -141,9 +140,12 @@ int collection(const WebArgs& args) {
         }
     }
     host::SiteOptions options;
-    options.title = args.title.empty() ? fmt::format("retrace: {}", fs::path(args.paths.front()).filename().string())
-                                       : args.title;
-    if (options.title == "retrace: ") options.title = "retrace";
+    fs::path first = fs::path(args.paths.front()).lexically_normal();
+    if (!first.has_filename()) first = first.parent_path();  // "shelf/"
+    const std::string name = first.filename().string();
+    options.title = !args.title.empty() ? args.title
+                    : name.empty() || name == "." || name == ".." ? std::string("retrace")
+                                                                   : fmt::format("retrace: {}", name);
     options.posterFrame = args.posterFrame;
     options.bundles = !args.noBundles;
     options.videos = args.videos;

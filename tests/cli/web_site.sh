@@ -27,6 +27,8 @@ grep -q "^retrace: zips/BROKEN.ZIP: truncated or corrupt archive" "$work/err" ||
 grep -q "^retrace: web: .*: 15 intros (15 written, 0 unchanged, 0 removed), 1 file not read" "$work/err" ||
   fail "summary: $(cat "$work/err")"
 
+grep -q '<title>retrace: shelf</title>' "$site/index.html" || fail "title: $(grep -o '<title>.*</title>' "$site/index.html")"
+
 # One card per intro (12 files, and PAIR.ZIP's and NESTED.ZIP's copies), the broken file listed.
 [ "$(grep -c '^<li data-l=' "$site/index.html")" -eq 15 ] || fail "cards: $(grep -c '^<li data-l=' "$site/index.html")"
 grep -q '<code>zips/BROKEN.ZIP</code>: truncated or corrupt archive' "$site/index.html" || fail "the broken file is not listed"
