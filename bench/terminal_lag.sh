@@ -29,7 +29,8 @@ session() {  # WIDTH HEIGHT COMMAND
     "export LC_ALL=C.UTF-8 COLORTERM=truecolor; $3; echo EXIT=\$?; sleep 60"
 }
 
-# Esc to the end screen (the built-in intro's outro takes part of it), with the link given.
+# Esc to the end screen (the built-in intro's outro takes part of it), with the link given,
+# in $result (not printed: a command substitution's subshell would lose track of its tmux).
 lag() {  # RATE BUFFER
   session 100 30 "python3 '$here/tools/slow_link.py' $1 $2 -- env -u DISPLAY -u WAYLAND_DISPLAY '$retrace' play '$work/demo.img'"
   wait_for 20 "▀" || { echo "no picture: $(pane)" >&2; exit 1; }
@@ -39,14 +40,16 @@ lag() {  # RATE BUFFER
   tmux -L "$server" send-keys Escape
   wait_for 120 "Thanks for watching!" || { echo "no end screen: $(pane)" >&2; exit 1; }
   end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  result=$(echo "$end - $start" | bc)
 }
-local_lag=$(lag 0 65536)
-slow_lag=$(lag 200000 1000000)
+lag 0 65536
+local_lag=$result
+lag 200000 1000000
+slow_lag=$result
 printf 'Esc to the end screen: %.2f s locally, %.2f s over 200 KB/s with 1 MB buffered (%.2f s more)\n' \
   "$local_lag" "$slow_lag" "$(echo "$slow_lag - $local_lag" | bc)"
 
-# Bytes a second, five seconds into the show, for five seconds.
+# Bytes a second, five seconds into the show, for five seconds, in $result.
 rate() {  # WIDTH HEIGHT ENVIRONMENT
   session "$1" "$2" "env -u DISPLAY -u WAYLAND_DISPLAY $3 '$retrace' play '$work/demo.img'"
   wait_for 20 "▀" || wait_for 5 "EXIT=" || true
@@ -55,14 +58,15 @@ rate() {  # WIDTH HEIGHT ENVIRONMENT
   tmux -L "$server" pipe-pane -o "cat >'$work/stream'"
   sleep 5
   tmux -L "$server" pipe-pane
-  echo $(($(stat -c %s "$work/stream") / 5))
+  result=$(($(stat -c %s "$work/stream") / 5))
 }
 for size in "80 24" "200 60"; do
   read -r w h <<<"$size"
   printf 'bytes a second at %sx%s:' "$w" "$h"
   for mode in "24-bit:COLORTERM=truecolor TERM=xterm-256color" "256:COLORTERM= TERM=xterm-256color" \
               "16:COLORTERM= TERM=xterm" "no UTF-8:COLORTERM=truecolor LC_ALL=C"; do
-    printf ' %s %s KB/s;' "${mode%%:*}" "$(($(rate "$w" "$h" "${mode#*:}") / 1000))"
+    rate "$w" "$h" "${mode#*:}"
+    printf ' %s %s KB/s;' "${mode%%:*}" "$((result / 1000))"
   done
   echo
 done
