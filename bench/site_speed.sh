@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 
 echo "making $count intros..." >&2
 make_site_collection "$retrace" "$work/shelf" "$count"
-seconds() { local start end; start=$(date +%s.%N); "$@" || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
+seconds() { local start end; start=$(date +%s.%N); "$@" || true; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'; }
 full=$(seconds "$retrace" web "$work/shelf" -o "$work/site/" -q --no-bundles)
 again=$(seconds "$retrace" web "$work/shelf" -o "$work/site/" -q --no-bundles)
 bundles=$(seconds "$retrace" web "$work/shelf" -o "$work/bundled/" -q)
@@ -27,7 +27,7 @@ printf '%.1f s with bundles (%s), %.1f s again unchanged\n' "$bundles" "$(du -sh
 index=$(stat -c %s "$work/site/index.html")
 script=$(stat -c %s "$work/site/site.js")
 search=$(stat -c %s "$work/site/search.js")
-printf 'index.html %.0f KB + site.js %.1f KB = %.0f KB (target: at most 300 KB); search.js %.0f KB, loaded on the first search\n' \
-  "$(echo "$index / 1000" | bc -l)" "$(echo "$script / 1000" | bc -l)" "$(echo "($index + $script) / 1000" | bc -l)" \
-  "$(echo "$search / 1000" | bc -l)"
+awk -v i="$index" -v s="$script" -v q="$search" 'BEGIN {
+  printf "index.html %.0f KB + site.js %.1f KB = %.0f KB (target: at most 300 KB); search.js %.0f KB, loaded on the first search\n",
+    i / 1000, s / 1000, (i + s) / 1000, q / 1000 }'
 NODE_PATH="$here/../tests/web/node_modules" node "$here/site_bench.mjs" "$work/site" "$intros"

@@ -40,14 +40,14 @@ lag() {  # RATE BUFFER
   tmux -L "$server" send-keys Escape
   wait_for 120 "Thanks for watching!" || { echo "no end screen: $(pane)" >&2; exit 1; }
   end=$(date +%s.%N)
-  result=$(echo "$end - $start" | bc)
+  result=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
 }
 lag 0 65536
 local_lag=$result
 lag 200000 1000000
 slow_lag=$result
 printf 'Esc to the end screen: %.2f s locally, %.2f s over 200 KB/s with 1 MB buffered (%.2f s more)\n' \
-  "$local_lag" "$slow_lag" "$(echo "$slow_lag - $local_lag" | bc)"
+  "$local_lag" "$slow_lag" "$(awk -v a="$local_lag" -v b="$slow_lag" 'BEGIN { print b - a }')"
 
 # Bytes a second, five seconds into the show, for five seconds, in $result.
 rate() {  # WIDTH HEIGHT ENVIRONMENT

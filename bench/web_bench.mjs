@@ -62,7 +62,6 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
               `(best ${best.toFixed(0)}, ${(best / 70.086).toFixed(1)} x real time; target: at least 3000)`);
   await page.close();
 }
-server.close();
 
 // A real-time show of the single file: the time to the first frame, then the CPU it costs.
 {
@@ -100,15 +99,6 @@ server.close();
 // Ten players of one image on a page, seven of them out of sight (below the fold, or
 // display: none): the CPU the page costs, against one player alone.
 {
-  const site = path.join(work, 'site');
-  const server = http.createServer((req, res) => {
-    const file = path.join(site, path.normalize(new URL(req.url, 'http://x').pathname));
-    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) { res.writeHead(404); res.end(); return; }
-    const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
-    res.writeHead(200, {'content-type': types[path.extname(file)] ?? 'application/octet-stream'});
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const player = '<retrace-player src="intro.img" style="width: 200px; display: inline-block"></retrace-player>';
   fs.writeFileSync(path.join(site, 'one.html'), `<!doctype html><script type="module" src="retrace.js"></script>${player}`);
   fs.writeFileSync(path.join(site, 'ten.html'), `<!doctype html><script type="module" src="retrace.js"></script>
@@ -128,6 +118,6 @@ ${player.repeat(3)}<div style="margin-top: 4000px">${player.repeat(6)}</div>
                 `${(100 * ((c1.renderer ?? 0) - (c0.renderer ?? 0)) / wall).toFixed(1)}% of one core; frames ${frames.join(' ')}`);
     await page.close();
   }
-  server.close();
 }
+server.close();
 await browser.close();

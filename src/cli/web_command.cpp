@@ -68,8 +68,7 @@ public:
         });
     }
     void image(host::FoundImage&& found) override {
-        const auto relative = fs::path(found.file).lexically_relative(root_);
-        std::string where = relative.empty() ? found.file : relative.generic_string();
+        std::string where = place(found.file);
         if (!found.member.empty()) where += ":" + found.member;
         pending_.push_back({std::move(found), host::readableName(where), {}});
     }
@@ -79,10 +78,9 @@ public:
     }
     void error(const std::string& file, const std::string& line) override {
         progress.clear();
-        const auto relative = fs::path(file).lexically_relative(root_);
         // The line names the file as given; the site names it by its place.
         const std::string why = line.starts_with(file + ": ") ? line.substr(file.size() + 2) : line;
-        unreadable.push_back({host::readableName(relative.empty() ? file : relative.generic_string()), why});
+        unreadable.push_back({host::readableName(place(file)), why});
     }
 
     void flush() {
@@ -104,6 +102,12 @@ public:
     ProgressLine progress;
 
 private:
+    // A file's place in the collection: relative to the path given that it was found under.
+    [[nodiscard]] std::string place(const std::string& file) const {
+        const auto relative = fs::path(file).lexically_relative(root_);
+        return relative.empty() ? file : relative.generic_string();
+    }
+
     host::SiteWriter& site_;
     const std::atomic<std::size_t>& written_;
     fs::path root_;

@@ -1,7 +1,6 @@
 #include "host/terminal/ansi_end_screen.hpp"
 
 #include <algorithm>
-
 #include <array>
 #include <cstdlib>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "host/common/cp437.hpp"
+#include "host/terminal/half_blocks.hpp"
 #include "machine/palettes.hpp"
 
 namespace retrace::host {
@@ -47,9 +47,8 @@ std::string sgr(std::uint8_t attr, TerminalColours colours) {
 }  // namespace
 
 TerminalColours terminalColoursFromEnvironment() {
-    const char* colorterm = std::getenv("COLORTERM");
-    const std::string_view v = colorterm != nullptr ? colorterm : "";
-    return v == "truecolor" || v == "24bit" ? TerminalColours::TrueColour : TerminalColours::Ansi16;
+    return terminal::colortermSaysTrueColour(std::getenv("COLORTERM")) ? TerminalColours::TrueColour
+                                                                       : TerminalColours::Ansi16;
 }
 
 std::string renderEndScreen(std::span<const std::uint8_t, 4000> screen, int cursorRow, TerminalColours colours,

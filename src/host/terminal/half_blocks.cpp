@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "machine/host_interfaces.hpp"
+#include "machine/palettes.hpp"
 
 namespace retrace::host::terminal {
 namespace {
@@ -16,11 +17,23 @@ namespace {
 using machine::kFrameHeight;
 using machine::kFrameWidth;
 
-// The 16 colours as terminals show them by default (the VGA text-mode values), in SGR order:
-// black, red, green, yellow (brown), blue, magenta, cyan, white, then the bright ones.
-constexpr std::array<std::uint32_t, 16> kAnsi16 = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
-                                                   0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
-                                                   0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+// The 16 colours as terminals show them by default: the VGA's text colours, in SGR order
+// (black, red, green, yellow, blue, magenta, cyan, white, then the bright ones), where the VGA
+// numbers red, green and blue the other way round.
+const std::array<std::uint32_t, 16>& ansi16() {
+    static const auto table = [] {
+        std::array<std::uint32_t, 16> colours{};
+        const auto& dac = machine::defaultTextPalette();
+        for (std::size_t sgr = 0; sgr < colours.size(); ++sgr) {
+            const std::size_t vga = (sgr & 8) | (sgr & 1) << 2 | (sgr & 2) | (sgr & 4) >> 2;
+            const std::size_t e = machine::kTextColourToDac[vga] * std::size_t{3};
+            colours[sgr] = std::uint32_t{machine::dacTo8(dac[e])} << 16 | std::uint32_t{machine::dacTo8(dac[e + 1])} << 8 |
+                           machine::dacTo8(dac[e + 2]);
+        }
+        return colours;
+    }();
+    return table;
+}
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
 int distance(std::uint32_t a, std::uint32_t b) {
@@ -32,9 +45,10 @@ int distance(std::uint32_t a, std::uint32_t b) {
 }
 
 std::uint32_t nearest16(std::uint32_t rgb) {
+    const auto& colours = ansi16();
     std::uint32_t best = 0;
-    for (std::uint32_t i = 1; i < kAnsi16.size(); ++i) {
-        if (distance(rgb, kAnsi16[i]) < distance(rgb, kAnsi16[best])) best = i;
+    for (std::uint32_t i = 1; i < colours.size(); ++i) {
+        if (distance(rgb, colours[i]) < distance(rgb, colours[best])) best = i;
     }
     return best;
 }
@@ -95,6 +109,11 @@ void colourSgr(std::string& out, bool foreground, std::uint32_t colour, Colours 
 
 }  // namespace
 
+bool colortermSaysTrueColour(const char* colorterm) {
+    const std::string_view c = colorterm != nullptr ? colorterm : "";
+    return c == "truecolor" || c == "24bit";
+}
+
 std::optional<TerminalKind> terminalKind(const char* term, const char* colorterm, const char* lcAll,
                                          const char* lcCtype, const char* lang, std::string& why) {
     const std::string_view t = term != nullptr ? term : "";
@@ -105,8 +124,7 @@ std::optional<TerminalKind> terminalKind(const char* term, const char* colorterm
         return std::nullopt;
     }
     TerminalKind kind;
-    const std::string_view c = colorterm != nullptr ? colorterm : "";
-    if (c == "truecolor" || c == "24bit" || t.ends_with("-direct")) {
+    if (colortermSaysTrueColour(colorterm) || t.ends_with("-direct")) {
         kind.colours = Colours::True;
     } else if (t.find("256color") != std::string_view::npos) {
         kind.colours = Colours::Xterm256;

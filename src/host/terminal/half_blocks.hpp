@@ -42,6 +42,9 @@ struct TerminalKind {
     bool utf8 = true;  // half blocks; else a space in the mean of its two pixels, in any charset
 };
 
+// Whether COLORTERM says the terminal takes 24-bit colour (truecolor or 24bit).
+bool colortermSaysTrueColour(const char* colorterm);
+
 // From TERM, COLORTERM and the locale (LC_ALL, LC_CTYPE, LANG: the first set). A terminal that
 // cannot place its cursor (TERM unset, dumb or unknown) gets nullopt and `why` says so.
 std::optional<TerminalKind> terminalKind(const char* term, const char* colorterm, const char* lcAll,

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -215,12 +216,10 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         while (inFlight_ > 0 && asking_) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{tty_.fd(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            std::array<std::uint8_t, 256> buf{};
-            const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
-            if (n <= 0) break;
-            inFlight_ -= input_.feed({buf.data(), static_cast<std::size_t>(n)}).positionReports;
+            if (left.count() <= 0) break;
+            const auto decoded = readInput(static_cast<int>(left.count()));
+            if (!decoded) break;
+            inFlight_ -= decoded->positionReports;
         }
     }
 
@@ -259,15 +258,10 @@ public:
     Restart takeRestart() override { return std::exchange(restart_, Restart::None); }
 
     void keysAfterFrame(std::int64_t, machine::ScanCodes& out) override {
-        pollfd p{tty_.fd(), POLLIN, 0};
         int reports = 0;
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
-            std::array<std::uint8_t, 256> buf{};
-            const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
-            if (n <= 0) break;
-            const auto decoded = input_.feed({buf.data(), static_cast<std::size_t>(n)});
-            for (const std::uint8_t b : decoded.codes) out.add(b);
-            reports += decoded.positionReports;
+        while (const auto decoded = readInput(0)) {
+            for (const std::uint8_t b : decoded->codes) out.add(b);
+            reports += decoded->positionReports;
         }
         if (reports > 0) {
             {
@@ -281,6 +275,17 @@ public:
 
 private:
     static constexpr std::size_t kFrameBytes = machine::kFrameBytes;
+
+    // One read of the terminal's input, decoded, once some comes within timeoutMs; nullopt when
+    // none does (or the terminal is gone).
+    std::optional<InputDecoder::Decoded> readInput(int timeoutMs) {
+        pollfd p{tty_.fd(), POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLIN) == 0) return std::nullopt;
+        std::array<std::uint8_t, 256> buf{};
+        const ssize_t n = ::read(tty_.fd(), buf.data(), buf.size());
+        if (n <= 0) return std::nullopt;
+        return input_.feed({buf.data(), static_cast<std::size_t>(n)});
+    }
     static constexpr int kInFlight = 2;
     // How long a first answer may take (a terminal that gives none shows at full speed after
     // this), and a later one (a link stalled this long is asked again).

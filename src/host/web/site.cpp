@@ -137,18 +137,27 @@ std::string lengthText(const Entry& e) {
     return e.passEnds ? minutes(seconds) : fmt::format("over {}", minutes(seconds));
 }
 
-std::string introPage(const Entry& e, ImageSpan image, const SiteOptions& options, std::string_view notice) {
-    std::vector<std::uint8_t> copy(image.begin(), image.end());
-    const player::content::ContentImage view(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
-    std::string page = fmt::format(
-        "<!doctype html>\n<!-- Made by retrace {}. {} -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{} · {}</title>\n"
-        "<meta property=\"og:image\" content=\"poster.png\">\n<link rel=\"stylesheet\" href=\"../../site.css\">\n"
-        "<script type=\"module\" src=\"../../retrace.js\"></script>\n</head>\n<body class=\"intro\">\n"
+// A read-only view of an image, for the content image's accessors (which take mutable bytes).
+struct ImageView {
+    std::vector<std::uint8_t> bytes;
+    player::content::ContentImage image;
+    explicit ImageView(ImageSpan in)
+        : bytes(in.begin(), in.end()),
+          image(std::span<std::uint8_t, player::content::kImageSize>(bytes.data(), bytes.size())) {}
+};
+
+std::string introPage(const Entry& e, ImageSpan image, const ImageView& view, const SiteOptions& options,
+                      std::string_view notice) {
+    std::string page = pageStart(fmt::format("{} · {}", e.intro.name, options.title),
+                                 "<meta property=\"og:image\" content=\"poster.png\">\n"
+                                 "<link rel=\"stylesheet\" href=\"../../site.css\">\n"
+                                 "<script type=\"module\" src=\"../../retrace.js\"></script>\n",
+                                 "intro");
+    page += fmt::format(
         "<nav><a href=\"../../\">All intros</a></nav>\n<h1>{}</h1>\n<p class=\"where\">{}</p>\n"
         "<retrace-player src=\"intro.img\" poster=\"poster.png\"{} autoplay autofocus></retrace-player>\n",
-        kVersion, kLicenceLine, escapeHtml(e.intro.name), escapeHtml(options.title), escapeHtml(e.intro.name),
-        escapeHtml(e.intro.where), notice.empty() ? std::string() : fmt::format(" notice=\"{}\"", escapeHtml(notice)));
+        escapeHtml(e.intro.name), escapeHtml(e.intro.where),
+        notice.empty() ? std::string() : fmt::format(" notice=\"{}\"", escapeHtml(notice)));
     page += fmt::format("<p class=\"downloads\">Download: <a href=\"intro.img\" download=\"{}.img\">the content image</a>",
                         escapeHtml(e.slug));
     if (options.bundles) {
@@ -163,24 +172,22 @@ std::string introPage(const Entry& e, ImageSpan image, const SiteOptions& option
     page += fmt::format("<tr><th>length</th><td>{}{}</td></tr>\n</table>\n", lengthText(e),
                         e.frames ? " for one pass of the scroll text" : "");
     page += fmt::format("<h2>Scroll text</h2>\n<pre class=\"script\">{}</pre>\n",
-                        escapeHtml(authoring::scriptToText(view.scrollScript(), view.scrollSpeed())));
+                        escapeHtml(authoring::scriptToText(view.image.scrollScript(), view.image.scrollSpeed())));
     page += fmt::format("<h2>End screen</h2>\n<pre class=\"end-screen\">{}</pre>\n</body>\n</html>\n",
-                        endScreenHtml(view.endScreen(), std::min<unsigned>(view.endScreenLength(), 4000)));
+                        endScreenHtml(view.image.endScreen(), std::min<unsigned>(view.image.endScreenLength(), 4000)));
     return page;
 }
 
 // The card's facts and the search text, from the image itself (cheap).
-void describe(Entry& e, ImageSpan image) {
+void describe(Entry& e, ImageSpan image, const ImageView& view) {
     const auto facts = authoring::imageFacts(image);
     e.words = facts["firstWords"].get<std::string>();
     e.broken = facts["limitsBroken"].get<std::size_t>();
     e.effects = fmt::format("{} in, {} out", facts["effects"]["intro"].get<std::string>(),
                             facts["effects"]["outro"].get<std::string>());
-    std::vector<std::uint8_t> copy(image.begin(), image.end());
-    const player::content::ContentImage view(std::span<std::uint8_t, player::content::kImageSize>(copy.data(), copy.size()));
-    e.searchText = fmt::format("{}\n{}\n{}\n{}", e.intro.name, e.intro.where,
-                               authoring::firstWords(view.scrollScript(), std::size_t(-1)),
-                               authoring::endScreenLines(view.endScreen(), std::min<unsigned>(view.endScreenLength(), 4000), false));
+    e.searchText = fmt::format(
+        "{}\n{}\n{}\n{}", e.intro.name, e.intro.where, authoring::firstWords(view.image.scrollScript(), std::size_t(-1)),
+        authoring::endScreenLines(view.image.endScreen(), std::min<unsigned>(view.image.endScreenLength(), 4000), false));
 }
 
 // One pass of the script, as the recording plans it.
@@ -367,7 +374,8 @@ void SiteWriter::State::work() {
 
 void SiteWriter::State::writeIntro(Entry& e) {
     const ImageSpan image(e.intro.image.bytes.data(), e.intro.image.bytes.size());
-    describe(e, image);
+    const ImageView view(image);
+    describe(e, image, view);
     const fs::path folder = root / kIntros / e.slug;
     const auto earlier = old.find(e.slug);
     const bool same = earlier != old.end() && earlier->second.value("key", "") == e.key && haveFiles(folder);
@@ -381,7 +389,7 @@ void SiteWriter::State::writeIntro(Entry& e) {
     fs::create_directories(folder, ec);
     if (ec) throw InputError(fmt::format("{}: cannot make the folder: {}", folder.string(), ec.message()));
     const std::string notice = limitsNotice(image);
-    e.written = writeIfChanged(folder / "index.html", introPage(e, image, options, notice));
+    e.written = writeIfChanged(folder / "index.html", introPage(e, image, view, options, notice));
     e.written = writeIfChanged(folder / "intro.img", image) || e.written;
     if (same) return;
     e.written = true;
@@ -457,18 +465,16 @@ void SiteWriter::State::writeRoot(const std::vector<SiteUnreadable>& unreadable)
 
 std::string SiteWriter::State::indexPage(const std::vector<const Entry*>& sorted,
                                          const std::vector<SiteUnreadable>& unreadable) const {
-    std::string page = fmt::format(
-        "<!doctype html>\n<!-- Made by retrace {}. {} -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n"
-        "<link rel=\"stylesheet\" href=\"site.css\">\n<script src=\"site.js\" defer></script>\n</head>\n"
-        "<body class=\"index\">\n<header>\n<h1>{}</h1>\n"
+    std::string page = pageStart(
+        options.title, "<link rel=\"stylesheet\" href=\"site.css\">\n<script src=\"site.js\" defer></script>\n", "index");
+    page += fmt::format(
+        "<header>\n<h1>{}</h1>\n"
         "<input id=\"search\" type=\"search\" placeholder=\"Search every scroll text and end screen\" "
         "aria-label=\"Search every scroll text and end screen\" autocomplete=\"off\">\n"
         "<label>Sort <select id=\"sort\"><option value=\"name\">by name</option>"
         "<option value=\"where\">by place</option><option value=\"length\">by length</option></select></label>\n"
         "<p id=\"count\" aria-live=\"polite\">{} intro{}</p>\n</header>\n<ol id=\"cards\">\n",
-        kVersion, kLicenceLine, escapeHtml(options.title), escapeHtml(options.title), sorted.size(),
-        sorted.size() == 1 ? "" : "s");
+        escapeHtml(options.title), sorted.size(), sorted.size() == 1 ? "" : "s");
     for (const auto* e : sorted) {
         page += fmt::format(
             "<li data-l=\"{1}\"{2}><a href=\"intro/{0}/\"><img src=\"intro/{0}/thumb.png\" "

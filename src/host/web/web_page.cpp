@@ -57,15 +57,11 @@ constexpr std::string_view kPageStyle =
 // The page's head: its style inline (the single file) or from page.css (a folder, whose pages
 // then need no inline style); its poster named for link previews where it is a file of its own.
 std::string pageHead(std::string_view title, std::string_view poster = {}) {
-    return fmt::format(
-        "<!doctype html>\n<!-- Played by retrace {}'s web player. {} -->\n"
-        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n{}{}"
-        "</head>\n<body>\n",
-        kVersion, kLicenceLine, escapeHtml(title),
-        poster.empty() ? std::string() : fmt::format("<meta property=\"og:image\" content=\"{}\">\n", poster),
-        poster.empty() ? fmt::format("<style>{}</style>\n", kPageStyle)
-                       : fmt::format("<link rel=\"stylesheet\" href=\"{}\">\n", kPageStyleName));
+    return pageStart(title,
+                     poster.empty() ? fmt::format("<style>{}</style>\n", kPageStyle)
+                                    : fmt::format("<meta property=\"og:image\" content=\"{}\">\n"
+                                                  "<link rel=\"stylesheet\" href=\"{}\">\n",
+                                                  poster, kPageStyleName));
 }
 
 std::string sha256Base64(std::string_view text) {
@@ -145,6 +141,16 @@ std::string escapeHtml(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string pageStart(std::string_view title, std::string_view head, std::string_view bodyClass) {
+    return fmt::format(
+        "<!doctype html>\n<!-- Played by retrace {}'s web player. {} -->\n"
+        "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>{}</title>\n{}"
+        "</head>\n<body{}>\n",
+        kVersion, kLicenceLine, escapeHtml(title), head,
+        bodyClass.empty() ? std::string() : fmt::format(" class=\"{}\"", bodyClass));
 }
 
 std::string singlePagePolicy(std::string_view page) {

@@ -25,6 +25,10 @@ std::optional<WebPlayerFiles> builtinWebPlayer();
 // Text for HTML (element content or a quoted attribute), where a name may hold markup.
 std::string escapeHtml(std::string_view text);
 
+// The start of a page of ours through <body>: the licence comment, UTF-8, the viewport, the
+// title (plain text), `head` (more of the head, as markup) and the body's class (none if empty).
+std::string pageStart(std::string_view title, std::string_view head, std::string_view bodyClass = {});
+
 // The single HTML file: the module, the wasm, the image and its poster (PNG bytes; empty:
 // none) inlined; `title` is plain text, and so is `notice`, a line the player shows over the
 // picture (empty: none).
